@@ -1,0 +1,45 @@
+# Velloran: `make` builds and stages the program folder, `make run` starts it,
+# `make test` builds and runs every test. Each first installs what is missing.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap configure build stage run test bench fuzz fuzz-long clean format
+
+all: stage
+
+bootstrap:
+	@scripts/bootstrap
+
+configure: bootstrap
+	@if [ ! -f $(BUILD)/build.ninja ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+stage: build
+	@scripts/stage $(BUILD)
+
+run: stage
+	@scripts/run $(BUILD)/stage
+
+test: stage
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+bench: stage
+	@VELLORAN_BOOTSTRAP_BENCH=1 scripts/bootstrap
+	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@scripts/bench $(BUILD)
+
+fuzz: bootstrap
+	@scripts/fuzz replay
+
+fuzz-long: bootstrap
+	@scripts/fuzz long
+
+format:
+	@find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i
+
+clean:
+	@rm -rf $(BUILD)

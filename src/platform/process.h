@@ -1,0 +1,56 @@
+// Child processes, in place of CreateProcess / TerminateProcess /
+// WaitForSingleObject.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace velloran::platform {
+
+struct StartOptions {
+    std::string workingDirectory;  // "" keeps the current directory
+    bool hiddenWindow = false;     // accepted; there is no console window to hide
+    int priority = 0;              // accepted; nice value for the child (0 = normal)
+};
+
+// Splits a command line into arguments: blanks separate, double quotes group.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// Finds the program of a command line the way the process starter does: a
+// name with a separator as it stands; otherwise the running program's own
+// folder, then the current directory, then each folder of PATH. "" if none.
+std::string resolveProgram(const std::string& name);
+
+class Process {
+public:
+    // CreateProcess: nullptr when the program cannot be found or started.
+    static std::unique_ptr<Process> start(const std::string& commandLine,
+                                          const StartOptions& options = {});
+    // Adopts a running process by id (not a child: wait() polls it).
+    static std::unique_ptr<Process> attach(pid_t pid);
+    ~Process();  // does not end the process
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    // TerminateProcess: ends the process at once (SIGKILL); exitCode() then
+    // reports `exitCode`.
+    bool terminate(int exitCode);
+    // WaitForSingleObject: nullopt on timeout; a negative timeout waits forever.
+    std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+    // The exit code once ended (a signal N gives 128 + N unless terminate() set it).
+    std::optional<int> exitCode() const { return exitCode_; }
+
+private:
+    Process(pid_t pid, bool child) : pid_(pid), child_(child) {}
+    void reap(bool block);
+    pid_t pid_;
+    bool child_;
+    std::optional<int> exitCode_;
+    std::optional<int> terminatedWith_;
+};
+
+}  // namespace velloran::platform
