@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/brand.h"
+#include "app/image_library_keys.h"
 
 namespace velloran::platform {
 class NamedMutex;
@@ -70,9 +71,6 @@ class CVelloranApp {
     bool ownsInstance() const;
 
   private:
-    // B3 and C1: the image library's registry keys.
-    void writeImageLibraryKeys();
-    void removeImageLibraryKeys();
     // B4
     void createServerNameFile();
     // B7: environment and instance; false ends start-up.
@@ -84,6 +82,8 @@ class CVelloranApp {
     std::string defaultServerName_;
     std::string sheetCaption_;
     std::string liveUpdateFolder_;
+    ImageLibraryKeys imageLibraryKeys_;
+    bool oleStarted_ = false;
     bool comStarted_ = false;
     bool socketsStarted_ = false;
     std::unique_ptr<platform::NamedMutex> instanceMutex_;   // "AVServer"
