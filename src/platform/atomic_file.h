@@ -13,7 +13,7 @@ namespace velloran::platform {
 bool writeFileAtomic(const std::string& path, std::string_view content);
 
 // Copies `from` over `to` the same way. Returns false on failure; `to` is then
-// untouched.
+// untouched. A new `to` gets the permissions of `from`.
 bool copyFileAtomic(const std::string& from, const std::string& to);
 
 // Reads a whole file. Returns false when it cannot be read.
@@ -22,7 +22,7 @@ bool readFile(const std::string& path, std::string& out);
 // For streaming writers: open a temporary file beside `target`, write to
 // fd(), then commit() (flush + rename) or let the destructor discard it.
 class AtomicFileWriter {
-public:
+  public:
     explicit AtomicFileWriter(std::string target);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -36,11 +36,15 @@ public:
     bool commit();
     void discard();
     const std::string& tempPath() const { return temp_; }
+    // The permissions commit() gives the file when the target does not exist
+    // yet (the umask still applies). Default 0644.
+    void setNewFileMode(unsigned mode) { newFileMode_ = mode; }
 
-private:
+  private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    unsigned newFileMode_ = 0644;
 };
 
 }  // namespace velloran::platform

@@ -1,0 +1,74 @@
+#include "platform/dir.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/atomic_file.h"
+#include "platform/text.h"
+
+namespace velloran::platform {
+
+bool forEachEntry(const std::string& folder, const std::function<bool(const DirEntry&)>& visit) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    while (const dirent* e = readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") continue;
+        DirEntry entry;
+        entry.name = std::string(name);
+        entry.hidden = name.front() == '.';
+        if (e->d_type == DT_DIR) {
+            entry.isDirectory = true;
+        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            // Links are followed; some file systems do not fill in the type.
+            struct stat st;
+            entry.isDirectory =
+                stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!visit(entry)) break;
+    }
+    closedir(dir);
+    return true;
+}
+
+bool listDirectory(const std::string& folder, std::vector<DirEntry>& out) {
+    std::vector<DirEntry> entries;
+    if (!forEachEntry(folder, [&](const DirEntry& e) {
+            entries.push_back(e);
+            return true;
+        })) {
+        return false;
+    }
+    out = std::move(entries);
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool removeFile(const std::string& path) {
+    if (unlink(path.c_str()) == 0) return true;
+    return !fileExists(path);
+}
+
+bool copyFile(const std::string& from, const std::string& to, bool overwrite) {
+    if (!overwrite && fileExists(to)) return false;
+    return copyFileAtomic(from, to);
+}
+
+bool fileSize(const std::string& path, uint64_t& size) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+}  // namespace velloran::platform

@@ -1,0 +1,67 @@
+#include "platform/dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/support/temp_folder.h"
+
+namespace velloran::platform {
+namespace {
+
+using testing::readBytes;
+using testing::TempFolder;
+using testing::writeBytes;
+
+TEST(Dir, ListsEntriesWithTheirAttributes) {
+    TempFolder dir;
+    writeBytes(dir.file("song.mp3"), "abc");
+    writeBytes(dir.file(".hidden"), "");
+    std::filesystem::create_directory(dir.file("sub"));
+    std::filesystem::create_directory_symlink(dir.file("sub"), dir.file("linked"));
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(listDirectory(dir.path(), entries));
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        const char* name;
+        bool isDirectory, hidden;
+    } expected[] = {{".hidden", false, true},
+                    {"linked", true, false},
+                    {"song.mp3", false, false},
+                    {"sub", true, false}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].name);
+        EXPECT_EQ(entries[i].isDirectory, expected[i].isDirectory) << expected[i].name;
+        EXPECT_EQ(entries[i].hidden, expected[i].hidden) << expected[i].name;
+    }
+    int visited = 0;
+    EXPECT_TRUE(forEachEntry(dir.path(), [&](const DirEntry&) { return ++visited < 2; }));
+    EXPECT_EQ(visited, 2);
+    EXPECT_FALSE(listDirectory(dir.file("missing"), entries));
+}
+
+TEST(Dir, FileOperations) {
+    TempFolder dir;
+    const std::string a = dir.file("a"), b = dir.file("b");
+    writeBytes(a, "12345");
+    uint64_t size = 0;
+    ASSERT_TRUE(fileSize(a, size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_FALSE(fileSize(dir.path(), size));
+    EXPECT_TRUE(copyFile(a, b, false));
+    writeBytes(a, "new");
+    EXPECT_FALSE(copyFile(a, b, false));
+    EXPECT_EQ(readBytes(b), "12345");
+    EXPECT_TRUE(copyFile(a, b, true));
+    EXPECT_EQ(readBytes(b), "new");
+    EXPECT_TRUE(removeFile(b));
+    EXPECT_FALSE(fileExists(b));
+    EXPECT_TRUE(removeFile(b));  // already gone
+    EXPECT_FALSE(removeFile(dir.path()));
+}
+
+}  // namespace
+}  // namespace velloran::platform
