@@ -1,0 +1,265 @@
+#include "catalogue/scan/scan_jobs.h"
+
+#include "app/folders.h"
+#include "app/process_flags.h"
+#include "catalogue/db/catalogue_files.h"
+#include "catalogue/db/queries.h"
+#include "catalogue/db/statements.h"
+#include "catalogue/publish/publish.h"
+#include "catalogue/scan/folder_rows.h"
+#include "catalogue/scan/job_state.h"
+#include "catalogue/scan/scanner.h"
+#include "catalogue/videoindex/video_index.h"
+#include "platform/dir.h"
+#include "platform/text.h"
+
+#include <cstdio>
+
+namespace velloran::catalogue::scan {
+
+namespace {
+
+// Only one job in the process at a time, whoever starts it.
+std::atomic<bool> jobRunning{false};
+
+class PublishToObserver final : public publish::PublishObserver {
+  public:
+    explicit PublishToObserver(ScanObserver* observer) : observer_(observer) {}
+    void publishStatus(const std::string& text) override {
+        if (observer_) observer_->setStatusText(text);
+    }
+
+  private:
+    ScanObserver* observer_;
+};
+
+}  // namespace
+
+ScanJobs::ScanJobs(JobContext context) : context_(std::move(context)) {
+    if (context_.playlistFolder.empty()) context_.playlistFolder = app::PlaylistDumpFolder();
+}
+
+ScanJobs::~ScanJobs() {
+    wait();
+}
+
+bool ScanJobs::busy() {
+    return jobRunning.load();
+}
+
+bool ScanJobs::claim() {
+    bool expected = false;
+    return jobRunning.compare_exchange_strong(expected, true);
+}
+
+void ScanJobs::wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+JobSummary ScanJobs::lastSummary() const {
+    std::lock_guard lock(summaryMutex_);
+    return summary_;
+}
+
+bool ScanJobs::launch(Request request) {
+    if (!claim()) return false;
+    wait();  // the previous job of this object has finished its frame
+    thread_ = std::thread([this, request = std::move(request)] {
+        try {
+            run(request);
+        } catch (...) {
+            std::printf("scan job: ended with an error\n");
+        }
+        jobRunning.store(false);
+    });
+    return true;
+}
+
+bool ScanJobs::startAdd(const std::string& folder, const std::string& displayName) {
+    return launch({JobKind::Add, folder, displayName, {}});
+}
+
+bool ScanJobs::startRefresh(std::vector<std::string> selected) {
+    JobKind kind = RefreshAllFlag.load() ? JobKind::RefreshAll : JobKind::Refresh;
+    return launch({kind, {}, {}, std::move(selected)});
+}
+
+bool ScanJobs::startUpgrade() {
+    return launch({JobKind::Upgrade, {}, {}, {}});
+}
+
+bool ScanJobs::runAdd(const std::string& folder, const std::string& displayName) {
+    if (!claim()) return false;
+    run({JobKind::Add, folder, displayName, {}});
+    jobRunning.store(false);
+    return true;
+}
+
+bool ScanJobs::runRefresh(std::vector<std::string> selected) {
+    if (!claim()) return false;
+    JobKind kind = RefreshAllFlag.load() ? JobKind::RefreshAll : JobKind::Refresh;
+    run({kind, {}, {}, std::move(selected)});
+    jobRunning.store(false);
+    return true;
+}
+
+bool ScanJobs::runUpgrade() {
+    if (!claim()) return false;
+    run({JobKind::Upgrade, {}, {}, {}});
+    jobRunning.store(false);
+    return true;
+}
+
+void ScanJobs::run(const Request& request) {
+    ScanObserver* observer = context_.observer;
+    // 1. The watcher must not write the working copy meanwhile. The upgrade
+    //    runs before it was ever started.
+    if (request.kind != JobKind::Upgrade && context_.watcher) context_.watcher->stop();
+
+    // 2. Show the job.
+    int state = request.kind == JobKind::Add ? kScanAdding : kScanRefreshing;
+    ScanState.store(state);
+    if (observer) {
+        observer->setCancelVisible(true);
+        observer->setScanLabel(state == kScanAdding ? ScanLabel::Scanning : ScanLabel::Refresh);
+        observer->setAnimationPlaying(true);
+        observer->setButtonsEnabled(false);
+    }
+    app::CatalogueIdle.store(0);
+
+    // 3. The work, on one connection with flushes off, in batches.
+    JobSummary summary;
+    {
+        db::SqliteDb db;
+        db::openWorkingCatalogue(db);
+        ScanEnvironment env;
+        env.sharedFolders = context_.list;
+        env.watcher = context_.watcher;
+        env.observer = observer;
+        env.serverWorkFolder = context_.serverWorkFolder;
+        Scanner scanner(db, env);
+        work(request, db, scanner);
+        scanner.endBatch();
+        summary.files = scanner.filesCatalogued();
+        summary.folders = scanner.foldersWalked();
+        db.close();  // everything committed before the file is copied
+    }
+
+    // 4. Publish, or take the published file back when cancelled.
+    summary.cancelled = CancelFlag.load() != 0;
+    PublishToObserver publishObserver(observer);
+    summary.publishResult = publish::publishCatalogue(CancelFlag, &publishObserver);
+
+    // 5. Restore the page.
+    if (observer) {
+        observer->setButtonsEnabled(true);
+        observer->setCancelVisible(false);
+        observer->setAnimationPlaying(false);
+        observer->repaint();
+    }
+    ScanState.store(kScanIdle);
+    app::CatalogueIdle.store(1);
+    if (observer) {
+        observer->showServerStatus();
+        observer->setScanLabel(ScanLabel::None);
+    }
+    if (context_.watcher) context_.watcher->start();
+
+    if (request.kind == JobKind::Add && context_.videoIndex) {
+        context_.videoIndex->request();
+        context_.videoIndex->start();
+    }
+    if (request.kind == JobKind::RefreshAll) RefreshAllFlag.store(0);
+    if (request.kind == JobKind::Upgrade) {
+        app::UpgradeBusy.store(0);
+        if (observer) {
+            observer->setUpgradeDialogOpen(false);
+            observer->showUpgradeFinished();
+            observer->requestMainWindowHidden(false);
+        }
+    }
+    {
+        std::lock_guard lock(summaryMutex_);
+        summary_ = summary;
+    }
+    if (observer) observer->jobFinished();
+}
+
+void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) {
+    SharedFolderList& list = *context_.list;
+    auto cancelled = [] { return CancelFlag.load() != 0; };
+    switch (request.kind) {
+        case JobKind::Add: {
+            scanner.beginBatch();
+            std::string folder = platform::withTrailingSeparator(request.folder);
+            scanner.scanFolder(folder, folder, 1);
+            if (!cancelled()) {
+                list.append(folder);
+                if (context_.observer) context_.observer->sharedFolderListed(folder);
+                scanner.registerSharedFolder(folder, request.name);
+            }
+            break;
+        }
+        case JobKind::Refresh: {
+            // First the rows of every selected folder, then the walks.
+            if (db.isOpen()) {
+                std::vector<std::string> listed = list.items();
+                for (const std::string& item : request.selected) {
+                    removeFolderRows(db, platform::withTrailingSeparator(item), RemoveMode::Refresh,
+                                     listed);
+                }
+            }
+            scanner.beginBatch();
+            for (const std::string& item : request.selected) {
+                if (cancelled()) break;
+                std::string folder = platform::withTrailingSeparator(item);
+                scanner.scanFolder(folder, folder, 1);
+                scanner.registerSharedFolder(folder, lastComponent(folder));
+            }
+            break;
+        }
+        case JobKind::RefreshAll: {
+            if (db.isOpen()) db::clearWorkingCatalogue(db);
+            scanner.beginBatch();
+            // The reserved playlist folder is catalogued like a shared folder
+            // but never listed or registered.
+            scanner.scanFolder(context_.playlistFolder, context_.playlistFolder, 0);
+            for (const std::string& folder : list.items()) {
+                if (cancelled()) break;
+                scanner.scanFolder(folder, folder, 1);
+                std::string full = platform::withTrailingSeparator(folder);
+                scanner.registerSharedFolder(full, lastComponent(full));
+            }
+            break;
+        }
+        case JobKind::Upgrade: {
+            app::UpgradeBusy.store(1);
+            if (context_.observer) {
+                context_.observer->requestMainWindowHidden(true);
+                context_.observer->setUpgradeDialogOpen(true);
+            }
+            std::vector<db::SharedFolderRow> old =
+                db::listSharedFolders(std::string(db::kLegacyCatalogue));
+            scanner.beginBatch();
+            for (const db::SharedFolderRow& row : old) {
+                if (cancelled()) break;
+                std::string folder = platform::withTrailingSeparator(row.fullPath);
+                scanner.scanFolder(folder, folder, 0);
+                list.append(folder);
+                if (context_.observer) context_.observer->sharedFolderListed(folder);
+                scanner.registerSharedFolder(folder, row.pathName);
+            }
+            scanner.endBatch();
+            // A cancelled upgrade is undone by the publish step; the old
+            // catalogue then stays, so the next start upgrades again instead
+            // of losing the old shared folders.
+            if (!cancelled()) {
+                platform::removeFile(db::kLegacyCatalogue);
+                platform::removeFile(db::kLegacyWorkingCatalogue);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace velloran::catalogue::scan

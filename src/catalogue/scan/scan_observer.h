@@ -1,0 +1,58 @@
+// What a scan job shows while it runs. The Shared Folder page implements this
+// and moves each call onto its UI thread; the headless commands print from it.
+// Every call comes from the job's worker thread. All methods have empty
+// defaults so that an implementation takes only what it shows.
+#pragma once
+
+#include "catalogue/scan/classification.h"
+
+#include <string>
+
+namespace velloran::catalogue::scan {
+
+// The word in the page's scan label.
+enum class ScanLabel {
+    None,      // cleared
+    Scanning,  // language text "Scanning_Word" (adding a folder)
+    Refresh,   // language text "Refresh_Word" (refresh jobs, upgrade)
+};
+
+class ScanObserver {
+  public:
+    virtual ~ScanObserver() = default;
+
+    // The buttons Add, Delete, Delete All, Refresh and Refresh All.
+    virtual void setButtonsEnabled(bool /*enabled*/) {}
+    virtual void setCancelVisible(bool /*visible*/) {}
+    // The busy animation, playing from the first to the last frame, repeating.
+    virtual void setAnimationPlaying(bool /*playing*/) {}
+    virtual void setScanLabel(ScanLabel /*label*/) {}
+    // The status line: the server status text (two TABs, two spaces, then the
+    // language text "Server_Status_Words").
+    virtual void showServerStatus() {}
+    // The status line: a fixed text such as "Updating DATABASE".
+    virtual void setStatusText(const std::string& /*text*/) {}
+    // The status line: the full path of the file being scanned.
+    virtual void showScanningPath(const std::string& /*path*/) {}
+    virtual void repaint() {}
+
+    // A shared folder was appended to the page's list by a job.
+    virtual void sharedFolderListed(const std::string& /*path*/) {}
+
+    // Counting for progress displays: one call per catalogued file and per
+    // folder that the walk enters.
+    virtual void fileCatalogued(FileKind /*kind*/, const std::string& /*path*/) {}
+    virtual void folderEntered(const std::string& /*folder*/) {}
+
+    // The upgrade: hide the main window and open the "Upgrade " progress
+    // dialog; at the end close it, show "Upgrade_db_Over_Message_Words" with the
+    // caption "Finished!", and show the main window again.
+    virtual void requestMainWindowHidden(bool /*hidden*/) {}
+    virtual void setUpgradeDialogOpen(bool /*open*/) {}
+    virtual void showUpgradeFinished() {}
+
+    // The job has run its whole frame (the page may start the next thing).
+    virtual void jobFinished() {}
+};
+
+}  // namespace velloran::catalogue::scan

@@ -1,0 +1,231 @@
+#include "catalogue/scan/scanner.h"
+
+#include "app/folders.h"
+#include "catalogue/db/queries.h"
+#include "catalogue/db/statements.h"
+#include "catalogue/scan/chosen_folder.h"
+#include "catalogue/scan/job_state.h"
+#include "catalogue/scan/jpg_playlist.h"
+#include "catalogue/scan/scan_observer.h"
+#include "catalogue/scan/shared_folder_list.h"
+#include "catalogue/scan/watcher_control.h"
+#include "media/extract.h"
+#include "platform/text.h"
+
+#include <cstdio>
+#include <string_view>
+#include <unordered_map>
+
+namespace velloran::catalogue::scan {
+
+// What the walk knows about the folder it is in. The marks mirror the
+// folder's `subfolderisempty` row as this connection wrote it: once a kind is
+// marked, marking it again changes nothing and is skipped.
+struct Scanner::FolderState {
+    std::string folder;                      // with trailing separator
+    std::string root;                        // with trailing separator
+    bool marked[3] = {false, false, false};  // video, audio, image
+    app::ScanTypeSnapshot types;
+    std::unordered_map<std::string, bool> accepted;  // extension -> type list test
+    JpgPlaylistWriter* playlist = nullptr;
+};
+
+Scanner::Scanner(db::SqliteDb& db, ScanEnvironment env) : db_(db), env_(std::move(env)) {
+    if (env_.serverWorkFolder.empty()) env_.serverWorkFolder = app::DumpFolder();
+    if (!env_.typeList) env_.typeList = [] { return app::ScanTypeList(); };
+    if (!env_.cancel) env_.cancel = &CancelFlag;
+}
+
+Scanner::~Scanner() {
+    endBatch();
+}
+
+void Scanner::beginBatch() {
+    if (batch_ || !db_.isOpen()) return;
+    batch_ = std::make_unique<db::SqliteTransaction>(db_);
+    batchWrites_ = 0;
+}
+
+void Scanner::endBatch() {
+    if (!batch_) return;
+    batch_->commit();
+    batch_.reset();
+}
+
+void Scanner::wrote() {
+    if (batch_ && ++batchWrites_ >= kBatchRows) {
+        batch_->commitAndBegin();
+        batchWrites_ = 0;
+    }
+}
+
+bool Scanner::cancelled() const {
+    return env_.cancel->load() != 0;
+}
+
+int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, int progress) {
+    FolderState state;
+    state.folder = platform::withTrailingSeparator(folderIn);
+    state.root = platform::withTrailingSeparator(rootIn);
+    deleteJpgPlaylist(state.folder);
+    if (!db_.isOpen()) {
+        std::printf("Open DB failed!\n");
+        return -1;
+    }
+    ++folders_;
+    if (env_.observer) env_.observer->folderEntered(state.folder);
+    JpgPlaylistWriter playlist(state.folder);
+    state.playlist = &playlist;
+    bool first = true;
+    platform::forEachEntry(state.folder, [&](const platform::DirEntry& entry) {
+        if (!first && cancelled()) return false;
+        first = false;
+        if (entry.hidden) return true;
+        if (!entry.isDirectory) {
+            if (isPicturePlaylistExtension(fileExtension(entry.name))) playlist.append(entry.name);
+            classifyIn(state, entry, progress);
+            return true;
+        }
+        std::string path = state.folder + entry.name + platform::kPathSeparator;
+        if (env_.sharedFolders && env_.sharedFolders->contains(path)) return true;
+        addSubfolder(entry.name, state.folder, state.root, 1);
+        return true;
+    });
+    return 0;
+}
+
+int Scanner::classifyFile(const std::string& folder, const std::string& sharedRoot,
+                          const platform::DirEntry& entry, int progress) {
+    FolderState state;
+    state.folder = platform::withTrailingSeparator(folder);
+    state.root = platform::withTrailingSeparator(sharedRoot);
+    return classifyIn(state, entry, progress);
+}
+
+bool Scanner::typeAccepted(FolderState& state, std::string_view extension) {
+    // A fresh snapshot for every file (the File Types page may replace the
+    // list meanwhile); the answers are kept while the snapshot stays the same.
+    app::ScanTypeSnapshot types = env_.typeList();
+    if (types != state.types) {
+        state.types = types;
+        state.accepted.clear();
+    }
+    std::string key(extension);
+    auto it = state.accepted.find(key);
+    if (it != state.accepted.end()) return it->second;
+    bool ok = types && typeListAllows(*types, extension);
+    state.accepted.emplace(std::move(key), ok);
+    return ok;
+}
+
+int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int progress) {
+    std::string_view extension = fileExtension(entry.name);
+    if (extension.empty()) return 1;
+    if (!typeAccepted(state, extension)) return 1;
+    std::string path = state.folder + entry.name;
+    if (progress == 1 && env_.observer) env_.observer->showScanningPath(path);
+
+    FileKind kind = classifyExtension(extension);
+    int markIndex = -1;
+    switch (kind) {
+        case FileKind::AudioTagged: {
+            media::AudioRow tags;
+            media::ReadAudioTags(path, extension, &tags);
+            db::AudioRow row;
+            row.title = tags.title;
+            row.genre = platform::toLower(tags.genre);
+            row.artist = platform::toLower(tags.artist);
+            row.album = platform::toLower(tags.album);
+            row.parentDir = state.folder;
+            row.filename = path;
+            row.sharedRoot = state.root;
+            db::insertAudioRow(db_, row);
+            markIndex = 1;
+            break;
+        }
+        case FileKind::AudioByName: {
+            db::AudioRow row;
+            row.title = fileTitle(entry.name);
+            row.parentDir = state.folder;
+            row.filename = path;
+            row.sharedRoot = state.root;
+            db::insertAudioRow(db_, row);
+            if (!isPlaylistExtension(extension)) markIndex = 1;
+            break;
+        }
+        case FileKind::Video: {
+            db::VideoRow row;
+            row.title = fileTitle(entry.name);
+            row.parentDir = state.folder;
+            row.filename = path;
+            row.sharedRoot = state.root;
+            db::insertVideoRow(db_, row);
+            markIndex = 0;
+            break;
+        }
+        case FileKind::Picture: {
+            db::ImageRow row;
+            row.title = fileTitle(entry.name);
+            row.parentDir = state.folder;
+            row.filename = path;
+            row.sharedRoot = state.root;
+            db::insertImageRow(db_, row);
+            markIndex = 2;
+            break;
+        }
+        case FileKind::None:
+            return 1;
+    }
+    wrote();
+    ++files_;
+    if (env_.observer) env_.observer->fileCatalogued(kind, path);
+    if (markIndex >= 0 && !state.marked[markIndex]) {
+        db::markFolderContent(db_, state.root, state.folder, markIndex == 0, markIndex == 1,
+                              markIndex == 2);
+        state.marked[markIndex] = true;
+        wrote();
+    }
+    return 1;
+}
+
+void Scanner::addSubfolder(const std::string& name, const std::string& parentIn,
+                           const std::string& sharedRoot, int progress) {
+    std::string parent = platform::withTrailingSeparator(parentIn);
+    std::string path = parent + name;
+    if (path == env_.serverWorkFolder) return;
+    std::string root = platform::withTrailingSeparator(sharedRoot);
+    if (db_.isOpen()) {
+        db::insertSubfolder(db_, parent, name, root);
+        db::markFolderContent(db_, root, path + platform::kPathSeparator, 0, 0, 0);
+        wrote();
+    }
+    ChosenFolderRecord::instance().append({name, path});
+    deleteJpgPlaylist(path);
+    scanFolder(path, root, progress);
+}
+
+void Scanner::registerSharedFolder(const std::string& fullPath, const std::string& displayName) {
+    std::string name = displayName;
+    if (!name.empty() && name.back() == platform::kPathSeparator) name.pop_back();
+    if (!db_.isOpen()) {
+        std::printf("Open DB failed!\n");
+        return;
+    }
+    if (db::sharedFolderExists(db_, fullPath)) return;
+    db::insertSharedFolder(db_, name, fullPath);
+    wrote();
+    if (env_.watcher) env_.watcher->addFolder(fullPath);
+}
+
+std::string lastComponent(const std::string& folder) {
+    std::string path = platform::withTrailingSeparator(folder);
+    size_t end = path.size() - 1;  // the trailing separator
+    size_t start = end == 0 ? std::string::npos : path.rfind(platform::kPathSeparator, end - 1);
+    if (start == std::string::npos) {
+        // No separator before the trailing one: the root rule.
+        return path.size() >= 2 ? path.substr(1, path.size() - 2) : std::string();
+    }
+    return path.substr(start + 1, end - start - 1);
+}
+
+}  // namespace velloran::catalogue::scan

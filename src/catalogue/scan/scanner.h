@@ -1,0 +1,98 @@
+// The walk of a shared folder: one catalogue row per media file, the folder
+// tree in `subfolder` and `subfolderisempty`, a picture list per folder.
+//
+// A Scanner writes through the one connection its caller opened (a scan job
+// opens one for the whole job) and can batch the writes in transactions. It
+// keeps per-folder state (the folder's media-kind marks, the extensions the
+// scan type list accepts) so a file costs one insert and, for MP3 and WMA,
+// one tag read; the rows are the same as without that state.
+#pragma once
+
+#include "app/scan_type_list.h"
+#include "catalogue/db/sqlite_db.h"
+#include "catalogue/scan/classification.h"
+#include "platform/dir.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace velloran::catalogue::db {
+class SqliteTransaction;
+}
+
+namespace velloran::catalogue::scan {
+
+class ScanObserver;
+class SharedFolderList;
+class WatcherControl;
+
+struct ScanEnvironment {
+    // The page's list: a folder listed there is scanned as a shared folder of
+    // its own and never entered from its parent. May be null.
+    const SharedFolderList* sharedFolders = nullptr;
+    WatcherControl* watcher = nullptr;  // told of every registered folder; may be null
+    ScanObserver* observer = nullptr;   // may be null
+    // The server's work folder, never catalogued ("" = the dump folder).
+    std::string serverWorkFolder;
+    // The scan type list ("" function = the process-wide list).
+    std::function<app::ScanTypeSnapshot()> typeList;
+    // The cancel flag the walk tests between entries.
+    const std::atomic<int>* cancel = nullptr;  // null = the process-wide flag
+};
+
+class Scanner {
+  public:
+    // `db` is the working copy; when it is not open, every scanFolder prints
+    // "Open DB failed!\n" and returns -1 (that folder is skipped).
+    Scanner(db::SqliteDb& db, ScanEnvironment env);
+    ~Scanner();  // commits an open batch
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
+
+    // Writes from now on go into transactions of at most kBatchRows writes.
+    void beginBatch();
+    // Commits the open batch (if any).
+    void endBatch();
+    static constexpr int kBatchRows = 4096;
+
+    // Walks `folder` and, through addSubfolder, everything below it. 0, or -1
+    // when the catalogue is not open.
+    int scanFolder(const std::string& folder, const std::string& sharedRoot, int progress);
+    // Classifies one file of `folder` and writes its row; always 1.
+    int classifyFile(const std::string& folder, const std::string& sharedRoot,
+                     const platform::DirEntry& entry, int progress);
+    // Records one folder found by the walk and walks it.
+    void addSubfolder(const std::string& name, const std::string& parent,
+                      const std::string& sharedRoot, int progress);
+    // The `sharedfolder` row and the watch, unless the working copy has a row
+    // with this FullPath already.
+    void registerSharedFolder(const std::string& fullPath, const std::string& displayName);
+
+    // Files catalogued and folders walked so far (for summaries).
+    long filesCatalogued() const { return files_; }
+    long foldersWalked() const { return folders_; }
+
+  private:
+    struct FolderState;
+    int classifyIn(FolderState& state, const platform::DirEntry& entry, int progress);
+    bool typeAccepted(FolderState& state, std::string_view extension);
+    void wrote();
+    bool cancelled() const;
+
+    db::SqliteDb& db_;
+    ScanEnvironment env_;
+    std::unique_ptr<db::SqliteTransaction> batch_;
+    int batchWrites_ = 0;
+    long files_ = 0;
+    long folders_ = 0;
+};
+
+// The display name a refreshed folder is registered with: its last path
+// component ("/media/Music/" gives "Music"). A path with a single separator
+// (the root) gives the path without its first character and its trailing
+// separator.
+std::string lastComponent(const std::string& folder);
+
+}  // namespace velloran::catalogue::scan
