@@ -20,6 +20,10 @@ inline constexpr char kLegacyWorkingCatalogue[] = "./MyData.sqlite";
 // the six tables and their indexes.
 const char* catalogueSchema();
 
+// Adds the schema's indexes (and those of `subfolderisempty`) that an older
+// catalogue lacks; tables that are missing are left alone. Quiet.
+void ensureCatalogueIndexes(SqliteDb& db);
+
 // Creates `path` as an empty catalogue from the schema, atomically (built
 // beside it, then renamed). Fails (false) when it exists already.
 bool createEmptyCatalogue(const std::string& path);

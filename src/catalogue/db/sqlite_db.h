@@ -79,10 +79,12 @@ class SqliteDb {
     int changes() const;
 
     // The kept prepared statement for this text, reset and with its bindings
-    // cleared and `params` bound; nullptr (after the prints of execute()) when
-    // it cannot be prepared or bound. For the recordset and the statement
-    // operations; the statement stays owned by the connection.
-    sqlite3_stmt* prepare(std::string_view statement, SqlParams params);
+    // cleared and `params` bound; nullptr when it cannot be prepared or bound,
+    // after the prints of execute(), or silently with the code in *failure
+    // when `failure` is given. For the recordset and the statement
+    // operations; the statement stays owned by the connection (reset it when
+    // done, so that it releases its bound values and its lock).
+    sqlite3_stmt* prepare(std::string_view statement, SqlParams params, int* failure = nullptr);
     // Prints the three failure lines for `statement` with the connection's
     // current error.
     void printFailure(std::string_view statement, int code) const;
