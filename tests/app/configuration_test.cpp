@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/config_keys.h"
 #include "app/support/program_folder.h"
 #include "platform/ini.h"
@@ -22,6 +24,12 @@ TEST_F(ConfigurationTest, PathsFollowTheLanguageSelection) {
     writeText(folder() / "language.ini", "[languageselection]\nLANGUAGE = 03\n");
     computeConfigurationPaths();
     EXPECT_EQ(LanguageFilePath(), dir + "/language/language_configure03.ini");
+
+    // A root folder as the program folder: one separator, never two.
+    std::filesystem::current_path("/");
+    computeConfigurationPaths();
+    EXPECT_EQ(ConsumerIniPath(), "/consumer.ini");
+    EXPECT_EQ(LanguageFilePath().rfind("/language/language_configure", 0), 0u);
 }
 
 TEST_F(ConfigurationTest, BrandIsMatchedInAnyLetterCase) {
