@@ -2,6 +2,7 @@
 #pragma once
 
 #include "media/byte_reader.h"
+#include "media/media_file.h"
 #include "media/media_info.h"
 
 #include <string>
@@ -24,6 +25,10 @@ void readId3v1(MediaInfo* info, const ByteReader& block);
 // Reads a whole ID3v2 tag (header included) into the record. Returns false
 // when the header is not a usable ID3v2 header.
 bool readId3v2(MediaInfo* info, const ByteReader& tag);
+
+// The same for a tag in a file at `pos`, `total` bytes long (header
+// included), read piecewise so that memory stays bounded.
+bool readId3v2FromFile(MediaInfo* info, MediaFile& file, uint64_t pos, uint64_t total);
 
 // Size of an ID3v2 tag from its 10-byte header (header and footer included),
 // or false when the bytes are not an ID3v2 header.

@@ -1,0 +1,72 @@
+// AC-3 elementary streams: the first usable sync frame.
+#include "media/audio/ac3.h"
+
+namespace velloran::media {
+
+namespace {
+
+constexpr size_t kWindow = 2048;
+constexpr size_t kSyncBytes = 7;
+
+const uint32_t kSampleRates[3] = {48000, 44100, 32000};
+const uint16_t kBitrates[38] = {32,  32,  40,  40,  48,  48,  56,  56,  64,  64,  80,  80,  96,
+                                96,  112, 112, 128, 128, 160, 160, 192, 192, 224, 224, 256, 256,
+                                320, 320, 384, 384, 448, 448, 512, 512, 576, 576, 640, 640};
+struct Mode {
+    uint32_t channels;
+    const char* name;
+};
+const Mode kModes[8] = {{2, "1+1 Ch1,Ch2"},   {1, "1/0 C"},          {2, "2/0 L,R"},
+                        {3, "3/0 L,C,R"},     {3, "2/1 L,R,S"},      {4, "3/1 L,C,R,S"},
+                        {4, "2/2 L,R,SL,SR"}, {5, "3/2 L,C,R,SL,SR"}};
+
+}  // namespace
+
+int ParseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
+    if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
+    const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
+    PositionRestorer restore(*file, startPos);
+    if (start <= 0) info->signatureFound = 'N';
+    uint64_t fileSize = 0;
+    if (!file->size(fileSize)) return kParseReadError;
+    if (fileSize == 0) return kParseNotThisFormat;
+
+    FileWindow window(*file, kWindow);
+    if (window.load(startPos, kWindow) < kSyncBytes)
+        return window.outOfMemory() ? kParseNoMemory : kParseReadError;
+    if (startPos == 0 && window.bytes().matches(0, "\x0B\x77")) info->signatureFound = 'Y';
+
+    size_t i = 0;
+    while (window.position() < kAc3ScanLimit) {
+        ByteReader buf = window.bytes();
+        if (buf.remaining(i) < kSyncBytes) {
+            if (window.load(window.position() + i, kWindow) < kSyncBytes) {
+                if (window.outOfMemory()) return kParseNoMemory;
+                break;  // the end of the file without a usable sync frame
+            }
+            i = 0;
+            continue;
+        }
+        const uint8_t* p = buf.data() + i;
+        if (p[0] != 0x0B || p[1] != 0x77 || p[4] >= 192 || (p[4] & 0x3F) > 37) {
+            ++i;
+            continue;
+        }
+        info->bitrate = kBitrates[p[4] & 0x3F];
+        info->sampleRate = kSampleRates[p[4] >> 6];
+        const Mode& mode = kModes[p[6] >> 5];
+        info->channels = mode.channels;
+        setMediaText(info->channelType, mode.name);
+        setMediaText(info->audioCodec, "AC3");
+        info->lengthSeconds = int32_t(fileSize / (uint64_t(info->bitrate) * 1000 / 8));
+        setFormatName(info, "AC3");
+        if (info->containerId == 0) info->containerId = kContainerAc3;
+        info->audioCodecId = 18;
+        info->formatCode = kFormatAc3;
+        return kParseOk;
+    }
+    setFormatName(info, "UNKNOWN");
+    return kParseNotThisFormat;
+}
+
+}  // namespace velloran::media

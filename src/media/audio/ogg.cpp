@@ -1,0 +1,161 @@
+// Ogg Vorbis: the identification and comment headers of the first two pages,
+// the length from the granule position of the last page.
+#include "media/audio/ogg.h"
+
+#include "platform/text.h"
+
+#include <cstring>
+
+namespace velloran::media {
+
+namespace {
+
+constexpr size_t kWindow = 2048;
+constexpr size_t kPageHeader = 27;
+constexpr size_t kMaxLacing = 255;
+constexpr size_t kTailBlock = 1024;
+
+struct VorbisField {
+    const char* name;
+    size_t minLength;  // the whole comment, name and '=' included
+    MediaText MediaInfo::*field;
+};
+const VorbisField kFields[] = {
+    {"ARTIST", 8, &MediaInfo::artist},
+    {"ALBUM", 7, &MediaInfo::album},
+    {"GENRE", 7, &MediaInfo::genre},
+    {"TITLE", 7, &MediaInfo::title},
+};
+
+void readComments(MediaInfo* info, const ByteReader& packet) {
+    uint8_t type = 0;
+    if (!packet.u8(0, type) || type != 3) return;
+    uint32_t vendorLength = 0;
+    if (!packet.u32le(7, vendorLength)) return;
+    const uint64_t end = packet.size();
+    uint64_t pos = uint64_t(vendorLength) + 15;
+    while (pos + 4 < end) {
+        uint32_t length = 0;
+        packet.u32le(size_t(pos), length);
+        const size_t text = size_t(pos) + 4;
+        for (const VorbisField& f : kFields) {
+            size_t nameLength = std::strlen(f.name);
+            if (length < f.minLength) continue;
+            std::string_view name;
+            if (!packet.bytes(text, nameLength + 1, name)) continue;
+            if (name[nameLength] != '=' ||
+                !platform::equalsIgnoreCase(name.substr(0, nameLength), f.name))
+                continue;
+            ByteReader value = packet.sub(text + nameLength + 1, length - nameLength - 1);
+            std::string_view bytes;
+            value.bytes(0, value.size(), bytes);
+            setMediaText(info->*f.field, bytes);
+            break;
+        }
+        pos += uint64_t(length) + 4;
+    }
+}
+
+}  // namespace
+
+void ParseOggDuration(MediaInfo* info, MediaFile* file) {
+    if (!info || !file) return;
+    uint64_t fileSize = 0;
+    if (!file->size(fileSize) || fileSize < kOggTailSearch) return;
+
+    // The first page that starts in the tail.
+    uint64_t page = 0;
+    bool found = false;
+    uint8_t block[kTailBlock];
+    for (uint64_t pos = fileSize - kOggTailSearch; pos < fileSize && !found;) {
+        size_t got = file->readAt(pos, block, kTailBlock);
+        if (got < 4) return;
+        size_t at = ByteReader(block, got).find("OggS");
+        if (at != ByteReader::npos) {
+            page = pos + at;
+            found = true;
+        } else {
+            pos += got - 3;  // a signature may straddle two blocks
+        }
+    }
+    if (!found) return;
+
+    uint8_t header[kPageHeader + kMaxLacing];
+    for (int pages = 0; pages < kOggMaxTailPages; ++pages) {
+        size_t got = file->readAt(page, header, sizeof header);
+        ByteReader h(header, got);
+        uint8_t segments = 0;
+        if (got < kPageHeader || !h.matches(0, "OggS") || !h.u8(26, segments) ||
+            got < kPageHeader + segments)
+            return;
+        uint64_t length = kPageHeader + segments;
+        for (size_t s = 0; s < segments; ++s) length += header[kPageHeader + s];
+        if (page + length >= fileSize) {
+            uint64_t granule = 0;
+            h.u64le(6, granule);
+            if (info->sampleRate != 0) {
+                uint64_t seconds = granule / info->sampleRate;
+                if (seconds <= INT32_MAX) info->lengthSeconds = int32_t(seconds);
+            }
+            if (info->lengthSeconds > 0)
+                info->bitrate = uint32_t(fileSize * 8 / uint64_t(info->lengthSeconds) / 1000);
+            return;
+        }
+        page += length;
+    }
+}
+
+int ParseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
+    if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
+    const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
+    PositionRestorer restore(*file, startPos);
+    if (start <= 0) info->signatureFound = 'N';
+
+    FileWindow window(*file, kWindow);
+    size_t got = window.load(startPos, kWindow);
+    setFormatName(info, "UNKNOWN");
+    if (got <= kPageHeader) return window.outOfMemory() ? kParseNoMemory : kParseReadError;
+    ByteReader buf = window.bytes();
+    if (!buf.matches(0, "OggS")) return kParseNotThisFormat;
+    info->signatureFound = 'Y';
+
+    uint8_t segments = 0, n = 0;
+    buf.u8(26, segments);
+    buf.u8(27, n);
+    if (size_t(n) + 28 >= got) {
+        if (window.load(startPos, size_t(n) + 56) < size_t(n) + 56) return kParseReadError;
+        buf = window.bytes();
+    }
+    const size_t packet = kPageHeader + segments;
+    uint8_t packetType = 0;
+    if (buf.u8(packet, packetType) && packetType == 1 && n >= 30) {
+        uint8_t channels = 0;
+        uint32_t rate = 0, nominal = 0;
+        if (buf.u8(packet + 11, channels)) info->channels = channels;
+        if (buf.u32le(packet + 12, rate)) info->sampleRate = rate;
+        if (buf.u32le(packet + 20, nominal)) info->bitrate = nominal / 1000;
+    }
+    setFormatName(info, "OGG");
+    info->containerId = kContainerOgg;
+    info->audioCodecId = 17;
+    info->formatCode = kFormatOgg;
+
+    // The second page follows the first packet, which fills the first page.
+    const size_t second = packet + n;
+    uint8_t page2[kPageHeader + 2 * kMaxLacing];
+    ByteReader p2 = buf.sub(second, sizeof page2);
+    if (p2.size() < sizeof page2) {
+        size_t read = file->readAt(startPos + second, page2, sizeof page2);
+        p2 = ByteReader(page2, read);
+    }
+    uint8_t segments2 = 0, first2 = 0;
+    if (!p2.matches(0, "OggS") || !p2.u8(26, segments2) || !p2.u8(27, first2))
+        return kParseUnusable;
+    readComments(info, p2.sub(kPageHeader + segments2, first2));
+
+    info->bitsPerSample = 16;
+    ParseOggDuration(info, file);
+    return kParseOk;
+}
+
+}  // namespace velloran::media

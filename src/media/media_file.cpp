@@ -1,0 +1,97 @@
+#include "media/media_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace velloran::media {
+
+bool MediaFile::open(const std::string& path) {
+    close();
+    file_ = std::fopen(path.c_str(), "rb");
+    if (!file_) return false;
+    // The parsers read small windows at scattered offsets: a stdio buffer
+    // would only double the copying.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    path_ = path;
+    return true;
+}
+
+void MediaFile::openMemory(std::string_view memory) {
+    close();
+    memory_ = memory;
+    memoryOpen_ = true;
+    sizeKnown_ = true;
+    size_ = memory.size();
+}
+
+void MediaFile::close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    memoryOpen_ = false;
+    memory_ = {};
+    path_.clear();
+    pos_ = filePos_ = 0;
+    sizeKnown_ = false;
+    size_ = 0;
+}
+
+bool MediaFile::size(uint64_t& out) {
+    if (!isOpen()) return false;
+    if (!sizeKnown_) {
+        if (std::fseek(file_, 0, SEEK_END) != 0) return false;
+        long end = std::ftell(file_);
+        if (end < 0) return false;
+        size_ = uint64_t(end);
+        sizeKnown_ = true;
+        filePos_ = size_;
+    }
+    out = size_;
+    return true;
+}
+
+bool MediaFile::seek(uint64_t pos) {
+    if (!isOpen()) return false;
+    if (pos > uint64_t(std::numeric_limits<long>::max())) return false;
+    pos_ = pos;
+    return true;
+}
+
+size_t MediaFile::read(void* buffer, size_t n) {
+    if (!isOpen() || n == 0) return 0;
+    if (memoryOpen_) {
+        if (pos_ >= memory_.size()) return 0;
+        size_t take = std::min<uint64_t>(n, memory_.size() - pos_);
+        std::memcpy(buffer, memory_.data() + pos_, take);
+        pos_ += take;
+        return take;
+    }
+    if (filePos_ != pos_) {
+        if (std::fseek(file_, long(pos_), SEEK_SET) != 0) return 0;
+        filePos_ = pos_;
+    }
+    size_t got = std::fread(buffer, 1, n, file_);
+    if (got < n) std::clearerr(file_);
+    pos_ += got;
+    filePos_ = pos_;
+    return got;
+}
+
+size_t FileWindow::load(uint64_t pos, size_t n) {
+    position_ = pos;
+    length_ = 0;
+    n = std::min(n, capacity_);
+    if (buffer_.size() < n) {
+        try {
+            buffer_.resize(n);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            return 0;
+        }
+    }
+    length_ = file_.readAt(pos, buffer_.data(), n);
+    return length_;
+}
+
+}  // namespace velloran::media
