@@ -10,13 +10,17 @@
 //   test runs).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace velloran::platform {
 
 class NamedMutex {
-public:
+  public:
     // CreateMutex (unowned). *alreadyExisted tells whether another live
     // handle was open on the name. nullptr when the mutex cannot be created.
     static std::unique_ptr<NamedMutex> create(const std::string& name, bool* alreadyExisted);
@@ -27,29 +31,38 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
+    // Ownership belongs to the thread that waited, and is recursive: each
+    // successful wait() or tryWait() takes one release(). Another thread that
+    // waits on the same handle blocks like a waiter on another handle.
     bool wait();  // blocks without a time-out; true once owned
     bool tryWait();
-    void release();
-    bool owned() const { return owned_; }
+    void release();                        // by the owning thread; ignored from any other
+    bool owned() const { return owned_; }  // by some thread through this handle
     const std::string& name() const { return name_; }
 
-private:
+  private:
     NamedMutex(std::string name, int existsFd, int lockFd);
+    bool acquire(bool block);
     std::string name_;
+    std::string folder_;  // mutexDirectory() when the handle was opened
     int existsFd_;
     int lockFd_;
-    bool owned_ = false;
+    std::atomic<bool> owned_ = false;
+    std::mutex gate_;  // guards owner_ and count_ between threads of this handle
+    std::condition_variable freed_;
+    std::thread::id owner_;
+    int count_ = 0;
 };
 
 // Owns a mutex for a scope: opens it by name and waits; when no handle exists,
 // the scope runs without it (as callers of OpenMutex do when it fails).
 class ScopedNamedMutex {
-public:
+  public:
     explicit ScopedNamedMutex(const std::string& name);
     ~ScopedNamedMutex();
     bool held() const { return mutex_ != nullptr; }
 
-private:
+  private:
     std::unique_ptr<NamedMutex> mutex_;
 };
 
