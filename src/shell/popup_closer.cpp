@@ -1,0 +1,53 @@
+#include "shell/popup_closer.h"
+
+#include "app/configuration.h"
+#include "platform/text.h"
+#include "shell/foreground_window.h"
+
+namespace velloran::shell {
+
+namespace {
+
+// A window of this title that has a child of this class with an empty text.
+std::optional<platform::WindowRef> windowWithEmptyChild(const char* title, const char* childClass) {
+    auto window = platform::findWindow({}, title);
+    if (!window) return std::nullopt;
+    auto child = platform::findChildWindow(*window, childClass, {});
+    if (!child || !child->title.empty()) return std::nullopt;
+    return window;
+}
+
+}  // namespace
+
+PopupCloser::PopupCloser(ForegroundSource foreground)
+    : foreground_(foreground ? std::move(foreground) : ForegroundSource(&foregroundWindow)) {}
+
+PopupAction PopupCloser::tick() {
+    if (auto w = windowWithEmptyChild(kPopupStaticTitle, kPopupStaticChildClass)) {
+        platform::postMessage(*w, platform::WM_CLOSE, 0, 0);
+        return PopupAction::ClosedStatic;
+    }
+    if (auto fg = foreground_()) {
+        std::string title =
+            platform::toLower(platform::cutUtf8(fg->title, kForegroundTitleSize - 1));
+        if (title.find(kPopupForegroundMark) != std::string::npos) {
+            platform::postMessage(*fg, platform::WM_QUIT, 0, 0);
+            return PopupAction::QuitForeground;
+        }
+    }
+    if (auto w = platform::findWindow({}, kPopupExeTitle)) {
+        platform::postMessage(*w, platform::WM_CLOSE, 0, 0);
+        return PopupAction::ClosedExe;
+    }
+    if (auto w = windowWithEmptyChild(kPopupRichEditTitle, kPopupRichEditChildClass)) {
+        platform::postMessage(*w, platform::WM_CLOSE, 0, 0);
+        return PopupAction::ClosedRichEdit;
+    }
+    return PopupAction::None;
+}
+
+bool popupCloserEnabled() {
+    return app::languageInt("PropertySheet", "Hide_Server_Error_Popup", 1) == 1;
+}
+
+}  // namespace velloran::shell
