@@ -1,0 +1,158 @@
+#include "catalogue/scan/scan_jobs.h"
+#include "catalogue/scan/scanner.h"
+#include "catalogue/scan/scan_fixture.h"
+
+#include <algorithm>
+
+namespace velloran::catalogue::scantest {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class ScannerTest : public ProgramFolderTest {
+  protected:
+    // Adds the media folder as a shared folder through the Add job.
+    void addMediaFolder(const std::string& name = "Media") {
+        scan::ScanJobs jobs({&list_, nullptr, nullptr, nullptr, {}, {}});
+        ASSERT_TRUE(jobs.runAdd(media(), name));
+    }
+    scan::SharedFolderList list_;
+};
+
+TEST_F(ScannerTest, RowsOfEachKind) {
+    put("song.MP3", mp3File("Hello World", "The BAND", "First Album", "Rock"));
+    put("untagged.mp3", mp3File(""));
+    put("clip.Mp4");
+    put("list.m3u", "a.mp3\n");
+    put("a.rmp");
+    put("b.asx");
+    put("notes.txt");
+    put("Photo.JPG");
+    std::string longName = std::string(77, 'L') + ".wav";  // 81 characters
+    put(longName);
+    addMediaFolder();
+
+    std::string dir = media();
+    Rows audio = rows(published(), "select * from audio order by Filename");
+    ASSERT_EQ(audio.size(), 4u);
+    // Sorted by Filename: the long name, list.m3u, song.MP3, untagged.mp3.
+    EXPECT_EQ(audio[0], (std::vector<std::string>{std::string(77, 'l') + ".", "0", "Others",
+                                                  "Others", "Others", dir, dir + longName, dir}));
+    EXPECT_EQ(audio[1], (std::vector<std::string>{"list.m3u", "0", "Others", "Others", "Others",
+                                                  dir, dir + "list.m3u", dir}));
+    EXPECT_EQ(audio[2], (std::vector<std::string>{"hello world", "0", "rock", "the band",
+                                                  "first album", dir, dir + "song.MP3", dir}));
+    EXPECT_EQ(audio[3][0], "untagged.mp3");
+    EXPECT_EQ(audio[3][3], "others");  // the reader's default, lowered like every tag
+    EXPECT_EQ(rows(published(), "select * from video"),
+              (Rows{{"clip.mp4", "0", "Others", "0", "0", dir, dir + "clip.Mp4", dir}}));
+    EXPECT_EQ(rows(published(), "select * from image"),
+              (Rows{{"photo.jpg", "0", "0", "0", "Others", dir, dir + "Photo.JPG", dir}}));
+    EXPECT_EQ(rows(published(), "select * from sharedfolder"), (Rows{{"Media", dir, "0"}}));
+    EXPECT_EQ(rows(published(), "select * from subfolderisempty"),
+              (Rows{{dir, dir, "1", "1", "1"}}));
+}
+
+TEST_F(ScannerTest, PlaylistsDoNotMarkTheirFolder) {
+    put("lists/list.m3u", "a.mp3\n");
+    put("lists/radio.pls", "[playlist]\n");
+    addMediaFolder();
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 2);
+    EXPECT_EQ(rows(published(),
+                   "select VideoType, AudioType, ImageType from subfolderisempty "
+                   "where SubfolderPath = ?1",
+                   {media("lists/")}),
+              (Rows{{"0", "0", "0"}}));
+}
+
+TEST_F(ScannerTest, FolderTreeHiddenFoldersAndTheChosenFolderRecord) {
+    put("sub/deeper/track.wav");
+    put("sub/photo.png");
+    put(".hidden/secret.mp3", mp3File("secret"));
+    put(".hidden/inner/clip.avi");
+    put("sub/.dot.jpg");
+    addMediaFolder();
+
+    std::string dir = media();
+    EXPECT_EQ(rows(published(), "select * from subfolder order by ParentDir"),
+              (Rows{{dir, "sub", dir}, {dir + "sub/", "deeper", dir}}));
+    EXPECT_EQ(rows(published(),
+                   "select SubfolderPath, VideoType, AudioType, ImageType from "
+                   "subfolderisempty order by SubfolderPath"),
+              (Rows{{dir + "sub/", "0", "0", "1"}, {dir + "sub/deeper/", "0", "1", "0"}}));
+    EXPECT_EQ(count(published(), "select count(*) from audio where Filename like '%secret%'"), 0);
+    EXPECT_EQ(count(published(), "select count(*) from video"), 0);
+    EXPECT_EQ(count(published(), "select count(*) from image"), 1);
+    auto last = scan::ChosenFolderRecord::instance().last();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->displayName, "deeper");
+    EXPECT_EQ(last->path, dir + "sub/deeper");
+}
+
+TEST_F(ScannerTest, NestedSharedFolderIsNotEnteredFromItsParent) {
+    put("Rock/a.mp3", mp3File("a"));
+    put("b.mp3", mp3File("b"));
+    scan::ScanJobs jobs({&list_, nullptr, nullptr, nullptr, {}, {}});
+    ASSERT_TRUE(jobs.runAdd(media("Rock"), "Rock"));
+    ASSERT_TRUE(jobs.runAdd(media(), "Media"));
+    EXPECT_EQ(rows(published(), "select Filename, SharedRoot from audio order by Filename"),
+              (Rows{{media("Rock/a.mp3"), media("Rock/")}, {media("b.mp3"), media()}}));
+    EXPECT_EQ(count(published(), "select count(*) from subfolder"), 0);
+    EXPECT_EQ(list_.items(), (std::vector<std::string>{media("Rock/"), media()}));
+}
+
+TEST_F(ScannerTest, ServerWorkFolderIsNeverCatalogued) {
+    // The media folder is the system directory itself here.
+    setenv("VELLORAN_SYSTEM_DIR", media().c_str(), 1);
+    std::string dump = app::DumpFolder();
+    put("VararAderavDump/myplaylist/l.m3u", "a\n");
+    put("other/l.m3u", "a\n");
+    addMediaFolder();
+    unsetenv("VELLORAN_SYSTEM_DIR");
+    EXPECT_EQ(dump, media("VararAderavDump"));
+    EXPECT_EQ(rows(published(), "select SubFolderName from subfolder"), (Rows{{"other"}}));
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 1);
+}
+
+TEST_F(ScannerTest, PictureListBytesPerFolder) {
+    put("pics/b.jpg");
+    put("pics/notes.txt");
+    put("nopics/a.wav");
+    put("nopics/JpgPlaylist.sls", "stale");
+    addMediaFolder();
+    EXPECT_EQ(readBytes(media("pics/JpgPlaylist.sls")), std::string("b\0.\0j\0p\0g\0\r\n\0", 13));
+    EXPECT_FALSE(fs::exists(media("nopics/JpgPlaylist.sls")));
+    // A second scan starts each list afresh.
+    scan::ScanJobs jobs({&list_, nullptr, nullptr, nullptr, {}, {}});
+    ASSERT_TRUE(jobs.runRefresh({media()}));
+    EXPECT_EQ(readBytes(media("pics/JpgPlaylist.sls")), std::string("b\0.\0j\0p\0g\0\r\n\0", 13));
+}
+
+TEST_F(ScannerTest, NamesWithQuotesAndWildcardsAreStoredAsTheyAre) {
+    std::string odd = "it's \"50%\"_mix;\n.mp3";
+    put(odd, mp3File("Odd"));
+    addMediaFolder();
+    EXPECT_EQ(rows(published(), "select Filename from audio"), (Rows{{media(odd)}}));
+}
+
+TEST_F(ScannerTest, ScanTypeListDecidesWhatIsCatalogued) {
+    put("a.wav");
+    put("b.jpg");
+    app::ReplaceScanTypeList({"*.jpg(Jpeg)"});
+    addMediaFolder();
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 0);
+    EXPECT_EQ(count(published(), "select count(*) from image"), 1);
+}
+
+TEST_F(ScannerTest, MissingWorkingCopyFolderSkipsEverything) {
+    // A scanner on a connection that is not open prints and returns -1.
+    db::SqliteDb closed;
+    scan::Scanner scanner(closed, {});
+    put("a.wav");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(scanner.scanFolder(media(), media(), 0), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Open DB failed!\n");
+}
+
+}  // namespace
+}  // namespace velloran::catalogue::scantest
