@@ -1,0 +1,412 @@
+// velloran-cli add, refresh, refresh-all, delete, delete-all and folders: the
+// Shared Folder page's catalogue commands for a program folder, through the
+// same core as the page. Each writing command ends with the publish, as the
+// page's do; Ctrl-C cancels a scan the way the Cancel button does (the working
+// copy goes back to the published file).
+#include "app/scan_type_list.h"
+#include "app/folders.h"
+#include "catalogue/db/catalogue_files.h"
+#include "catalogue/db/queries.h"
+#include "catalogue/db/subfolder_is_empty.h"
+#include "catalogue/page/shared_folder_commands.h"
+#include "catalogue/publish/publish.h"
+#include "catalogue/scan/job_state.h"
+#include "catalogue/scan/scan_jobs.h"
+#include "catalogue/scan/scanner.h"
+#include "catalogue/videoindex/video_index.h"
+#include "cli/command.h"
+#include "cli/program_folder.h"
+#include "platform/dir.h"
+#include "platform/paths.h"
+#include "platform/terminal.h"
+#include "platform/text.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velloran::cli {
+
+namespace {
+
+using catalogue::page::CommandResult;
+using catalogue::scan::FileKind;
+namespace scan = catalogue::scan;
+namespace page = catalogue::page;
+namespace db = catalogue::db;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) {
+    interrupted.store(true);
+    scan::CancelFlag.store(1);
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// Counts what a job catalogues and, on a terminal, shows it as it goes.
+class ProgressPrinter final : public scan::ScanObserver,
+                              public catalogue::publish::PublishObserver {
+  public:
+    explicit ProgressPrinter(bool show) : show_(show) {}
+
+    void fileCatalogued(FileKind kind, const std::string&) override {
+        ++files_;
+        if (kind == FileKind::Video) ++video_;
+        if (kind == FileKind::Picture) ++pictures_;
+        if (kind == FileKind::AudioTagged || kind == FileKind::AudioByName) ++audio_;
+        maybeShow();
+    }
+    void folderEntered(const std::string& folder) override {
+        ++folders_;
+        current_ = folder;
+        maybeShow();
+    }
+    void setStatusText(const std::string& text) override { line(text); }
+    void publishStatus(const std::string& text) override { line(text); }
+
+    void finish() {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+        shown_ = false;
+    }
+
+    long files() const { return files_; }
+    long folders() const { return folders_; }
+    std::string breakdown() const {
+        return std::to_string(audio_) + " audio, " + std::to_string(video_) + " video, " +
+               std::to_string(pictures_) + " pictures";
+    }
+
+  private:
+    void maybeShow() {
+        if (!show_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
+        last_ = now;
+        std::string folder = current_;
+        if (folder.size() > 48) folder = "..." + folder.substr(folder.size() - 45);
+        std::fprintf(stderr, "\r\033[K%ld files, %ld folders  %s", files_, folders_,
+                     folder.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void line(const std::string& text) {
+        if (!show_) return;
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    bool show_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point last_;
+    std::string current_;
+    long files_ = 0, folders_ = 0, audio_ = 0, video_ = 0, pictures_ = 0;
+};
+
+// The options and the prepared program folder shared by the commands.
+struct Session {
+    const char* command;
+    CommonOptions options;
+    std::string startDirectory;  // where relative paths are taken from
+    std::vector<std::string> args;
+    scan::SharedFolderList list;
+    scan::NoWatcher watcher;
+};
+
+// Takes the common options; false (after a message) on a usage error.
+bool parseCommon(Session& s, const std::vector<std::string>& args) {
+    s.startDirectory = platform::currentDirectory();
+    s.args = args;
+    if (!takeCommonOptions(s.args, s.options)) return false;
+    return true;
+}
+
+int usage(const char* command, const char* synopsis) {
+    std::fprintf(stderr, "usage: velloran-cli %s %s\n", command, synopsis);
+    return kExitUsage;
+}
+
+bool hasUnknownOption(const Session& s) {
+    for (const auto& a : s.args) {
+        if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "velloran-cli %s: unknown option %s\n", s.command, a.c_str());
+            return true;
+        }
+    }
+    return false;
+}
+
+// A folder argument as the catalogue stores it: absolute (relative ones are
+// taken from the directory the command was started in), normalised, with a
+// trailing separator.
+std::string folderArgument(const Session& s, const std::string& arg) {
+    std::filesystem::path p(arg);
+    if (!p.is_absolute()) p = std::filesystem::path(s.startDirectory) / p;
+    std::string text = p.lexically_normal().string();
+    return platform::withTrailingSeparator(text);
+}
+
+// Makes the program folder ready as the page's start does: a published
+// catalogue (created empty when missing), the working copy taken back from
+// it, the folder table checked, the shared folders read. When the folder
+// table had to be created anew and folders are shared, the catalogue is
+// rebuilt first, as the page does at its start.
+bool prepare(Session& s, bool rebuildWhenNeeded) {
+    if (refuseWhileControlPanelRuns(s.command)) return false;
+    if (!db::ensurePublishedCatalogue()) {
+        std::fprintf(stderr, "velloran-cli %s: cannot create the catalogue %s in %s\n", s.command,
+                     db::kPublishedCatalogue, platform::currentDirectory().c_str());
+        return false;
+    }
+    catalogue::publish::takeBackPublishedCatalogue();
+    bool created = db::ensureSubfolderIsEmpty() == 0;
+    app::ResetScanTypeList();
+    app::createWorkingFolders();
+    for (const auto& row : db::listSharedFolders(std::string(db::kPublishedCatalogue))) {
+        s.list.append(row.fullPath);
+    }
+    if (created && rebuildWhenNeeded && !s.list.empty()) {
+        if (!s.options.quiet) {
+            std::fprintf(stderr, "the catalogue's folder table was renewed: rebuilding it\n");
+        }
+        scan::ScanJobs jobs({&s.list, &s.watcher, nullptr, nullptr, {}, {}});
+        page::rebuildCatalogue(jobs, s.list, s.watcher, true);
+    }
+    return true;
+}
+
+void catchInterrupt() {
+    interrupted.store(false);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a scan command's job and reports it. `what` names it in the summary.
+int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
+              std::chrono::steady_clock::time_point start, const std::string& what) {
+    progress.finish();
+    scan::JobSummary summary = jobs.lastSummary();
+    if (summary.cancelled || interrupted.load()) {
+        std::fprintf(stderr,
+                     "velloran-cli %s: cancelled; the catalogue is as it was before the command\n",
+                     s.command);
+        return kExitRefused;
+    }
+    if (summary.publishResult != 0) {
+        std::fprintf(stderr, "velloran-cli %s: the catalogue could not be published to %s\n",
+                     s.command, db::kPublishedCatalogue);
+        return kExitFailed;
+    }
+    if (!s.options.quiet) {
+        std::printf("%s: %ld files (%s), %ld folders, %.1f s\n", what.c_str(), progress.files(),
+                    progress.breakdown().c_str(), progress.folders(), secondsSince(start));
+    }
+    return kExitOk;
+}
+
+bool showProgress(const Session& s) {
+    return !s.options.quiet && platform::isTerminal(stderr);
+}
+
+int runAdd(const std::vector<std::string>& args) {
+    Session s{"add", {}, {}, {}, {}, {}};
+    if (!parseCommon(s, args)) return kExitUsage;
+    std::string name, path;
+    std::vector<std::string> rest;
+    for (size_t i = 0; i < s.args.size(); ++i) {
+        if (s.args[i] == "--name" && i + 1 < s.args.size()) {
+            name = s.args[++i];
+        } else if (s.args[i].rfind("--name=", 0) == 0) {
+            name = s.args[i].substr(7);
+        } else {
+            rest.push_back(s.args[i]);
+        }
+    }
+    s.args = rest;
+    if (hasUnknownOption(s) || s.args.size() != 1) return usage("add", "PATH [--name NAME]");
+    path = folderArgument(s, s.args[0]);
+    if (!platform::isDirectory(path)) {
+        std::fprintf(stderr, "velloran-cli add: %s is not a folder\n", path.c_str());
+        return kExitFailed;
+    }
+    if (name.empty()) name = scan::lastComponent(path);
+    if (!prepare(s, true)) return kExitRefused;
+
+    auto start = std::chrono::steady_clock::now();
+    ProgressPrinter progress(showProgress(s));
+    auto& indexer = catalogue::videoindex::VideoIndexController::instance();
+    scan::ScanJobs jobs({&s.list, &s.watcher, &progress, &indexer, {}, {}});
+    catchInterrupt();
+    CommandResult r = page::addFolder(jobs, s.list, s.watcher, path, name, true);
+    if (r == CommandResult::Refused) {
+        std::fprintf(stderr,
+                     "velloran-cli add: %s is already shared, or lies inside a shared folder and "
+                     "holds catalogued media; nothing was changed\n",
+                     path.c_str());
+        return kExitRefused;
+    }
+    if (r != CommandResult::Started) {
+        std::fprintf(stderr, "velloran-cli add: another scan is running\n");
+        return kExitRefused;
+    }
+    int code = reportJob(s, progress, jobs, start, "added " + path + " (" + name + ")");
+    if (code == kExitOk && indexer.running()) {
+        // The video index runs after every Add; wait for it so that the
+        // indexer is not cut off when the command ends.
+        bool told = false;
+        while (!indexer.waitIdle(std::chrono::milliseconds(300))) {
+            if (interrupted.load()) break;
+            if (!told && !s.options.quiet) std::fprintf(stderr, "indexing the MPEG videos...\n");
+            told = true;
+        }
+    }
+    return code;
+}
+
+// Every PATH must be a shared folder; false (after a message) otherwise.
+bool listedArguments(Session& s, std::vector<std::string>& folders) {
+    for (const auto& a : s.args) {
+        std::string folder = folderArgument(s, a);
+        if (!s.list.contains(folder)) {
+            std::fprintf(stderr,
+                         "velloran-cli %s: %s is not a shared folder (see velloran-cli folders)\n",
+                         s.command, folder.c_str());
+            return false;
+        }
+        folders.push_back(folder);
+    }
+    return true;
+}
+
+int runRefreshCommand(const std::vector<std::string>& args, bool all) {
+    Session s{all ? "refresh-all" : "refresh", {}, {}, {}, {}, {}};
+    if (!parseCommon(s, args)) return kExitUsage;
+    if (hasUnknownOption(s)) return usage(s.command, all ? "" : "PATH...");
+    if (all ? !s.args.empty() : s.args.empty()) return usage(s.command, all ? "" : "PATH...");
+    if (!prepare(s, !all)) return kExitRefused;
+    std::vector<std::string> selected;
+    if (!all && !listedArguments(s, selected)) return kExitFailed;
+
+    auto start = std::chrono::steady_clock::now();
+    ProgressPrinter progress(showProgress(s));
+    scan::ScanJobs jobs({&s.list, &s.watcher, &progress, nullptr, {}, {}});
+    catchInterrupt();
+    scan::RefreshAllFlag.store(all ? 1 : 0);
+    CommandResult r = page::refresh(jobs, s.list, s.watcher, selected, true);
+    if (r == CommandResult::Nothing) {
+        if (!s.options.quiet) std::printf("no shared folders: nothing to refresh\n");
+        return kExitOk;
+    }
+    if (r != CommandResult::Started) {
+        std::fprintf(stderr, "velloran-cli %s: another scan is running\n", s.command);
+        return kExitRefused;
+    }
+    std::string what = all ? "refreshed all " + std::to_string(s.list.size()) + " shared folders"
+                           : "refreshed " + std::to_string(selected.size()) + " shared folders";
+    return reportJob(s, progress, jobs, start, what);
+}
+
+int runRefresh(const std::vector<std::string>& args) {
+    return runRefreshCommand(args, false);
+}
+int runRefreshAll(const std::vector<std::string>& args) {
+    return runRefreshCommand(args, true);
+}
+
+int runDelete(const std::vector<std::string>& args) {
+    Session s{"delete", {}, {}, {}, {}, {}};
+    if (!parseCommon(s, args)) return kExitUsage;
+    if (hasUnknownOption(s) || s.args.empty()) return usage("delete", "PATH...");
+    if (!prepare(s, true)) return kExitRefused;
+    std::vector<std::string> selected;
+    if (!listedArguments(s, selected)) return kExitFailed;
+    ProgressPrinter progress(false);
+    if (page::deleteSelected(s.list, s.watcher, selected, &progress) != CommandResult::Done) {
+        std::fprintf(stderr, "velloran-cli delete: another scan is running\n");
+        return kExitRefused;
+    }
+    if (!s.options.quiet) {
+        for (const auto& f : selected) std::printf("deleted %s\n", f.c_str());
+    }
+    return kExitOk;
+}
+
+int runDeleteAll(const std::vector<std::string>& args) {
+    Session s{"delete-all", {}, {}, {}, {}, {}};
+    if (!parseCommon(s, args)) return kExitUsage;
+    if (hasUnknownOption(s) || !s.args.empty()) return usage("delete-all", "");
+    if (!prepare(s, false)) return kExitRefused;
+    size_t n = s.list.size();
+    if (page::deleteAll(s.list, s.watcher) != CommandResult::Done) {
+        std::fprintf(stderr, "velloran-cli delete-all: another scan is running\n");
+        return kExitRefused;
+    }
+    if (!s.options.quiet) std::printf("deleted all %zu shared folders\n", n);
+    return kExitOk;
+}
+
+int runFolders(const std::vector<std::string>& args) {
+    Session s{"folders", {}, {}, {}, {}, {}};
+    if (!parseCommon(s, args)) return kExitUsage;
+    if (hasUnknownOption(s) || !s.args.empty()) return usage("folders", "[--json]");
+    db::SqliteDb published;
+    if (!platform::fileExists(db::kPublishedCatalogue) ||
+        published.openExisting(db::kPublishedCatalogue) != 0) {
+        if (!s.options.json && !s.options.quiet) std::printf("no catalogue in this folder\n");
+        return kExitOk;
+    }
+    for (const auto& row : db::listSharedFolders(published)) {
+        int audio = db::countMediaUnderFolder(published, db::Table::Audio, row.fullPath);
+        int video = db::countMediaUnderFolder(published, db::Table::Video, row.fullPath);
+        int image = db::countMediaUnderFolder(published, db::Table::Image, row.fullPath);
+        if (s.options.json) {
+            std::printf("{\"name\":%s,\"path\":%s,\"audio\":%d,\"video\":%d,\"image\":%d}\n",
+                        jsonText(row.pathName).c_str(), jsonText(row.fullPath).c_str(), audio,
+                        video, image);
+        } else {
+            std::printf("%s\t%s\t%d audio, %d video, %d pictures\n", row.pathName.c_str(),
+                        row.fullPath.c_str(), audio, video, image);
+        }
+    }
+    return kExitOk;
+}
+
+const CommandRegistrar addCommand({"add", "PATH [--name NAME]: share a folder and catalogue it",
+                                   runAdd});
+const CommandRegistrar refreshCommand({"refresh", "PATH...: catalogue shared folders afresh",
+                                       runRefresh});
+const CommandRegistrar refreshAllCommand({"refresh-all",
+                                          "rebuild the whole catalogue from the shared folders",
+                                          runRefreshAll});
+const CommandRegistrar deleteCommand({"delete", "PATH...: stop sharing folders", runDelete});
+const CommandRegistrar deleteAllCommand({"delete-all", "stop sharing every folder", runDeleteAll});
+const CommandRegistrar foldersCommand({"folders",
+                                       "list the shared folders and their catalogued files",
+                                       runFolders});
+
+}  // namespace
+
+}  // namespace velloran::cli
