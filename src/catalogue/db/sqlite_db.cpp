@@ -12,6 +12,11 @@ namespace {
 // their locks for one statement or one batch; wait for them rather than fail.
 constexpr int kBusyTimeoutMs = 30000;
 
+// SQLite binds NULL for a null pointer; an empty text or blob is not NULL.
+const char* bytesOf(const SqlParam& p) {
+    return p.textValue().data() ? p.textValue().data() : "";
+}
+
 }  // namespace
 
 SqliteDb::SqliteDb() = default;
@@ -113,11 +118,11 @@ sqlite3_stmt* SqliteDb::prepare(std::string_view statement, SqlParams params, in
                 rc = sqlite3_bind_int64(stmt, index, p.intValue());
                 break;
             case SqlParam::Kind::Text:
-                rc = sqlite3_bind_text64(stmt, index, p.textValue().data(), p.textValue().size(),
+                rc = sqlite3_bind_text64(stmt, index, bytesOf(p), p.textValue().size(),
                                          SQLITE_STATIC, SQLITE_UTF8);
                 break;
             case SqlParam::Kind::Blob:
-                rc = sqlite3_bind_blob64(stmt, index, p.textValue().data(), p.textValue().size(),
+                rc = sqlite3_bind_blob64(stmt, index, bytesOf(p), p.textValue().size(),
                                          SQLITE_STATIC);
                 break;
         }

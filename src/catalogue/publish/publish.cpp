@@ -3,7 +3,6 @@
 #include "app/server_interface.h"
 #include "catalogue/db/catalogue_files.h"
 #include "platform/named_mutex.h"
-#include "platform/window_bus.h"
 
 namespace velloran::catalogue::publish {
 
@@ -32,12 +31,6 @@ int publishCatalogue(std::atomic<int>& cancelFlag, PublishObserver* observer) {
 int takeBackPublishedCatalogue() {
     db::ensurePublishedCatalogue();
     return copyCatalogueFile(db::kPublishedCatalogue, db::kWorkingCatalogue);
-}
-
-bool notifyServer() {
-    auto window = platform::findWindow("", app::kServerWindowTitle);
-    if (!window) return false;
-    return platform::postMessage(*window, app::kServerReloadMessage, 0, 0);
 }
 
 }  // namespace velloran::catalogue::publish
