@@ -1,0 +1,147 @@
+// The catalogue commands of the real velloran-cli in a temporary program
+// folder: what each command leaves in the published catalogue.
+#include "platform/named_mutex.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, const std::string& bytes = "x") {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+class CatalogueCliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velloran-e2e-catalogue-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "program");
+        fs::create_directories(root_ / "platform");
+        setenv("VELLORAN_PLATFORM_ROOT", (root_ / "platform").c_str(), 1);
+        put(root_ / "media/Music/a.wav");
+        put(root_ / "media/Music/Live/b.ogg");
+        put(root_ / "media/Music/cover.jpg");
+        put(root_ / "media/Films/f.avi");
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Runs velloran-cli in the media folder (so relative paths are tested)
+    // with --dir pointing at the program folder.
+    CliRun cli(const std::string& args) {
+        std::string command = "cd '" + (root_ / "media").string() +
+                              "' && '" VELLORAN_BIN_DIR "/velloran-cli' " + args + " --dir '" +
+                              (root_ / "program").string() + "' >'" + (root_ / "out").string() +
+                              "' 2>'" + (root_ / "err").string() + "' </dev/null";
+        int status = std::system(command.c_str());
+        CliRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(root_ / "out");
+        r.err = slurp(root_ / "err");
+        return r;
+    }
+    std::string folders() { return cli("folders --json").out; }
+    std::string folderLine(const std::string& name, const std::string& path, int audio, int video,
+                           int image) {
+        return "{\"name\":\"" + name + "\",\"path\":\"" + (root_ / path).string() +
+               "/\",\"audio\":" + std::to_string(audio) + ",\"video\":" + std::to_string(video) +
+               ",\"image\":" + std::to_string(image) + "}\n";
+    }
+    bool workingEqualsPublished() {
+        return slurp(root_ / "program/rereva.dll") == slurp(root_ / "program/ares.dll");
+    }
+
+    fs::path root_;
+};
+
+TEST_F(CatalogueCliTest, AddRefreshDeleteAndDeleteAll) {
+    CliRun r = cli("add Music --name 'My Music'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("3 files (2 audio, 0 video, 1 pictures), 2 folders"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(folders(), folderLine("My Music", "media/Music", 2, 0, 1));
+    EXPECT_TRUE(workingEqualsPublished());
+    EXPECT_TRUE(fs::exists(root_ / "media/Music/JpgPlaylist.sls"));
+
+    r = cli("add Music");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("is already shared"), std::string::npos) << r.err;
+
+    ASSERT_EQ(cli("add " + (root_ / "media/Films").string() + " --quiet").code, 0);
+    put(root_ / "media/Films/g.mpg");
+    fs::remove(root_ / "media/Music/a.wav");
+    r = cli("refresh Films");
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Refreshed folders are registered under their last component.
+    EXPECT_EQ(folders(), folderLine("My Music", "media/Music", 2, 0, 1) +
+                             folderLine("Films", "media/Films", 0, 2, 0));
+
+    r = cli("refresh-all");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 1, 0, 1) +
+                             folderLine("Films", "media/Films", 0, 2, 0));
+
+    r = cli("delete Music");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folders(), folderLine("Films", "media/Films", 0, 2, 0));
+    EXPECT_TRUE(workingEqualsPublished());
+
+    r = cli("delete Music");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("is not a shared folder"), std::string::npos) << r.err;
+
+    ASSERT_EQ(cli("delete-all").code, 0);
+    EXPECT_EQ(folders(), "");
+    EXPECT_TRUE(workingEqualsPublished());
+}
+
+TEST_F(CatalogueCliTest, UsageErrorsAndMissingFolders) {
+    EXPECT_EQ(cli("add").code, 2);
+    EXPECT_EQ(cli("add Music --bogus").code, 2);
+    EXPECT_EQ(cli("refresh").code, 2);
+    EXPECT_EQ(cli("refresh-all extra").code, 2);
+    CliRun r = cli("add NoSuchFolder");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
+    r = cli("refresh-all");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "no shared folders: nothing to refresh\n");
+}
+
+TEST_F(CatalogueCliTest, RefusedWhileTheControlPanelRuns) {
+    bool existed = false;
+    auto instance = velloran::platform::NamedMutex::create("AVServer", &existed);
+    ASSERT_NE(instance, nullptr);
+    CliRun r = cli("add Music");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("the control panel is running"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "program/ares.dll"));
+    instance.reset();
+    EXPECT_EQ(cli("add Music").code, 0);
+}
+
+}  // namespace
