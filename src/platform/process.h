@@ -23,10 +23,13 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine);
 // Finds the program of a command line the way the process starter does: a
 // name with a separator as it stands; otherwise the running program's own
 // folder, then the current directory, then each folder of PATH. "" if none.
+// Only executable files count. A name ending in ".exe" that is not found is
+// looked up once more without that ending (the program names of the
+// original platform).
 std::string resolveProgram(const std::string& name);
 
 class Process {
-public:
+  public:
     // CreateProcess: nullptr when the program cannot be found or started.
     static std::unique_ptr<Process> start(const std::string& commandLine,
                                           const StartOptions& options = {});
@@ -42,15 +45,18 @@ public:
     // WaitForSingleObject: nullopt on timeout; a negative timeout waits forever.
     std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
     // The exit code once ended (a signal N gives 128 + N unless terminate() set it).
+    // An attached process is no child of ours: its code is unknown and given
+    // as 0, unless terminate() set it.
     std::optional<int> exitCode() const { return exitCode_; }
 
-private:
+  private:
     Process(pid_t pid, bool child) : pid_(pid), child_(child) {}
     void reap(bool block);
     pid_t pid_;
     bool child_;
     std::optional<int> exitCode_;
     std::optional<int> terminatedWith_;
+    int pidFd_ = -1;  // readable once the process has ended
 };
 
 }  // namespace velloran::platform

@@ -31,6 +31,7 @@ struct WindowMessage {
     uint64_t copyDataId = 0;
     std::vector<uint8_t> data;
     bool isSend = false;  // the sender waits for a result
+    int child = -1;       // the child window addressed (its index), -1 for the window itself
 };
 
 struct ChildWindow {
@@ -46,8 +47,10 @@ struct WindowRef {
     bool operator==(const WindowRef&) const = default;
 };
 
-// FindWindow: the first live window with this title (and class, when not
-// empty). Stale endpoints of dead processes are ignored (and cleaned up).
+// FindWindow: a live window with this title (and class, when not empty),
+// both compared without regard to ASCII letter case; when several match, the
+// most recently registered. An empty title matches any title. Stale
+// endpoints of dead processes are ignored (and cleaned up).
 std::optional<WindowRef> findWindow(const std::string& className, const std::string& title);
 // FindWindowEx for a child: a child of `parent` with this class (and text, when
 // not empty). The child's ref routes messages to the parent's endpoint.
@@ -70,7 +73,7 @@ std::optional<int64_t> sendCopyData(const WindowRef& window, uint64_t wParam, ui
 
 // The receiving side: a registered top-level window.
 class WindowEndpoint {
-public:
+  public:
     using Handler = std::function<int64_t(const WindowMessage&)>;
 
     // nullptr when the endpoint cannot be registered.
@@ -92,12 +95,13 @@ public:
     // Blocks up to `timeout` (forever when negative) for one message, handles
     // it and returns true; false on timeout.
     bool dispatchOne(const Handler& handler, std::chrono::milliseconds timeout);
-    // Plain blocking loop: runs until WM_QUIT arrives or stop() is called
-    // (from any thread).
+    // Plain blocking loop: runs until WM_QUIT arrives (it is not passed to
+    // the handler; a sender waiting on it gets 0) or stop() is called (from
+    // any thread; a stop() before run() makes the next run() return at once).
     void run(const Handler& handler);
     void stop();
 
-private:
+  private:
     struct Impl;
     explicit WindowEndpoint(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
