@@ -6,6 +6,16 @@
 #include "media/audio/mpeg_audio.h"
 #include "media/audio/ogg.h"
 #include "media/audio/wav.h"
+#include "media/image/bmp.h"
+#include "media/image/gif.h"
+#include "media/image/jp2.h"
+#include "media/image/jpeg.h"
+#include "media/image/png.h"
+#include "media/image/tiff.h"
+#include "media/video/avi.h"
+#include "media/video/mov.h"
+#include "media/video/mpeg_video.h"
+#include "media/video/real_media.h"
 
 #include <string_view>
 
@@ -25,16 +35,16 @@ constexpr ParserEntry kParsers[] = {
     {"ParseAsf", ParseAsf, MediaKind::Audio},
     {"ParseWma", ParseWma, MediaKind::Audio},
     {"ParseWmv", ParseWmv, MediaKind::Video},
-    {"ParseJpeg", nullptr, MediaKind::Image},
-    {"ParseJp2", nullptr, MediaKind::Image},
-    {"ParseGif", nullptr, MediaKind::Image},
-    {"ParsePng", nullptr, MediaKind::Image},
-    {"ParseBmp", nullptr, MediaKind::Image},
-    {"ParseTiff", nullptr, MediaKind::Image},
-    {"ParseAvi", nullptr, MediaKind::Video},
-    {"ParseMpegVideo", nullptr, MediaKind::Video},
-    {"ParseMov", nullptr, MediaKind::Video},
-    {"ParseRealMedia", nullptr, MediaKind::Video},
+    {"ParseJpeg", ParseJpeg, MediaKind::Image},
+    {"ParseJp2", ParseJp2, MediaKind::Image},
+    {"ParseGif", ParseGif, MediaKind::Image},
+    {"ParsePng", ParsePng, MediaKind::Image},
+    {"ParseBmp", ParseBmp, MediaKind::Image},
+    {"ParseTiff", ParseTiff, MediaKind::Image},
+    {"ParseAvi", ParseAvi, MediaKind::Video},
+    {"ParseMpegVideo", ParseMpegVideo, MediaKind::Video},
+    {"ParseMov", ParseMov, MediaKind::Video},
+    {"ParseRealMedia", ParseRealMedia, MediaKind::Video},
 };
 
 }  // namespace

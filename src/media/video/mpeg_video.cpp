@@ -1,0 +1,235 @@
+#include "media/video/mpeg_video.h"
+
+#include "media/audio/ac3.h"
+#include "media/audio/mpeg_audio.h"
+#include "media/video/mpeg_length.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace velloran::media {
+
+namespace {
+
+// Bytes kept ahead of a start code in the block: a sequence header with both
+// quantiser matrices and the next start code, or a PES header with its
+// longest header data.
+constexpr size_t kHeadroom = 1024;
+constexpr size_t kSequenceHeaderBytes = 12;
+constexpr size_t kPackSkip = 12;
+constexpr std::string_view kStartCode("\0\0\x01", 3);
+
+const double kFrameRates[9] = {0,  24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
+                               50, 60000.0 / 1001, 60};
+const double kPelAspect[16] = {0,      1.0,    0.6735, 0.7031, 0.7615, 0.8055, 0.8437, 0.8935,
+                               0.9157, 0.9815, 1.0255, 1.0695, 1.095,  1.1575, 1.2015, 0};
+const char* const kMpeg2Ratios[16] = {nullptr, "1:1",   "4:3",   "16:9",  "2.21:1", nullptr,
+                                      "16:9",  nullptr, nullptr, nullptr, nullptr,  nullptr,
+                                      nullptr, nullptr, nullptr, nullptr};
+
+struct Scan {
+    bool transport = false;
+    bool vcd = false;
+    bool sequence = false;
+    bool audio = false;
+    bool mpeg2Pack = false;
+    uint64_t videoBitrate = 0;  // bit/s
+    uint64_t audioBitrate = 0;  // kbit/s
+};
+
+bool inRange(uint8_t v, uint8_t lo, uint8_t hi) {
+    return v >= lo && v <= hi;
+}
+
+// The sequence header at `j`; false when its aspect code is 0 (passed over).
+bool readSequenceHeader(MediaInfo* info, Scan& s, const ByteReader& b, size_t j) {
+    uint8_t h[8] = {};
+    for (int n = 0; n < 8; ++n) b.u8(j + 4 + n, h[n]);
+    const uint8_t aspect = h[3] >> 4;
+    if (aspect == 0) return false;
+    info->width = (uint32_t(h[0]) << 4) | (h[1] >> 4);
+    info->height = (uint32_t(h[1] & 0x0F) << 8) | h[2];
+    const uint8_t rateCode = h[3] & 0x0F;
+    info->fps = rateCode <= 8 ? kFrameRates[rateCode] : 0;
+    s.videoBitrate = ((uint64_t(h[4]) << 10) | (uint64_t(h[5]) << 2) | (h[6] >> 6)) * 400;
+    s.sequence = true;
+
+    // An extension start code right after the header marks MPEG-2.
+    const size_t next = b.find(kStartCode, j + kSequenceHeaderBytes);
+    uint8_t code = 0;
+    if (next != ByteReader::npos && b.u8(next + 3, code) && code == 0xB5) {
+        info->containerId = s.vcd ? kContainerVcd : kContainerMpeg2;
+        setMediaText(info->videoCodec, s.transport ? "Mpeg-2 TS" : "Mpeg-2 PS");
+        info->videoCodecId = s.transport ? kMpeg2TsVideoId : kMpeg2PsVideoId;
+        if (kMpeg2Ratios[aspect]) setMediaText(info->screenRatio, kMpeg2Ratios[aspect]);
+    } else {
+        info->containerId = s.vcd ? kContainerVcd : kContainerMpeg1;
+        setMediaText(info->videoCodec, "Mpeg-1");
+        info->videoCodecId = kMpeg1VideoId;
+        const double p = kPelAspect[aspect];
+        if (p != 0 && info->height != 0)
+            setMediaText(
+                info->screenRatio,
+                double(info->width) / (p * info->height) >= 1.7777777777777777 ? "16:9" : "4:3");
+    }
+    return true;
+}
+
+void noteAudio(MediaInfo* info, Scan& s, const char* codec, int32_t codecId) {
+    s.audioBitrate = info->bitrate;
+    info->lengthSeconds = 0;
+    s.audio = true;
+    if (!info->audioCodec) {
+        setMediaText(info->audioCodec, codec);
+        info->audioCodecId = codecId;
+    }
+}
+
+// DVD linear PCM: after the sub-stream id come the frame count, the first
+// access unit pointer (2 bytes) and the frame number; the next byte holds the
+// sample size (bits 7-6), the rate (bits 5-4) and the channels (bits 2-0).
+constexpr size_t kLpcmFormatByte = 5;
+
+void readLpcm(MediaInfo* info, Scan& s, uint8_t format) {
+    static const uint32_t kBits[4] = {16, 20, 24, 0};
+    static const uint32_t kKiloHertz[4] = {48, 96, 0, 0};
+    const uint32_t bits = kBits[format >> 6];
+    const uint32_t kHz = kKiloHertz[(format >> 4) & 3];
+    const uint32_t channels = (format & 7) + 1u;
+    info->bitsPerSample = bits;
+    info->sampleRate = kHz * 1000;
+    info->channels = channels;
+    s.audioBitrate = uint64_t(kHz) * bits * channels;
+    if (!info->audioCodec) {
+        setMediaText(info->audioCodec, "LPCM");
+        info->audioCodecId = 1;
+    }
+    s.audio = true;
+}
+
+void setUnknownAudio(MediaInfo* info) {
+    if (info->audioCodec) return;
+    setMediaText(info->audioCodec, "unknown");
+    info->audioCodecId = 1;
+}
+
+}  // namespace
+
+int ParseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
+    if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
+    const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
+    PositionRestorer restore(*file, startPos);
+    if (start <= 0) info->signatureFound = 'N';
+    uint64_t fileSize = 0;
+    if (!file->size(fileSize)) return kParseReadError;
+    if (fileSize == 0) return kParseNotThisFormat;
+
+    FileWindow window(*file, kMpegVideoRead);
+    if (window.load(startPos, kMpegVideoRead) <= 12)
+        return window.outOfMemory() ? kParseNoMemory : kParseReadError;
+    Scan s;
+    {
+        ByteReader b = window.bytes();
+        uint8_t first = 0;
+        b.u8(0, first);
+        s.transport = first == 0x47;
+        s.vcd = b.matches(0, "RIFF") && b.matches(8, "CDXA");
+        if (s.vcd || b.matches(0, kStartCode)) info->signatureFound = 'Y';
+    }
+    if (startPos > kMpegVideoScanLimit) return kParseNotThisFormat;
+
+    // The end of the file ends the scan as the scan limit does.
+    uint64_t pos = startPos;
+    while (window.position() <= kMpegVideoScanLimit && !(s.sequence && s.audio)) {
+        size_t i = size_t(pos - window.position());
+        // A block shorter than a full read is the last one.
+        const bool atEnd =
+            window.position() + window.length() >= fileSize || window.length() < kMpegVideoRead;
+        if ((window.length() < i || window.length() - i < kHeadroom) && !atEnd) {
+            if (window.load(pos, kMpegVideoRead) <= 12) {
+                if (window.outOfMemory()) return kParseNoMemory;
+                break;
+            }
+            continue;
+        }
+        ByteReader b = window.bytes();
+        const size_t j = b.find(kStartCode, i);
+        if (j == ByteReader::npos) {
+            if (atEnd) break;
+            // Keep the last bytes: a start code may straddle the blocks.
+            pos = window.position() + std::max(i, window.length() - 3);
+            window.load(pos, kMpegVideoRead);
+            if (window.length() <= 12) break;
+            continue;
+        }
+        pos = window.position() + j;
+        if (b.remaining(j) < kHeadroom && !atEnd) continue;  // reload at the start code
+        uint8_t code = 0;
+        if (!b.u8(j + 3, code)) break;
+
+        if (code == 0xB3 && !s.sequence) {
+            if (!b.has(j, kSequenceHeaderBytes)) break;
+            if (!readSequenceHeader(info, s, b, j)) {
+                pos += 3;
+                continue;
+            }
+            pos += kSequenceHeaderBytes;
+        } else if (code == 0xBA && !s.mpeg2Pack) {
+            uint8_t mode = 0;
+            if (!b.has(j, kPackSkip)) break;
+            b.u8(j + 4, mode);
+            if (mode >= 0x40) s.mpeg2Pack = true;
+            pos += kPackSkip;
+        } else if ((inRange(code, 0xC0, 0xC7) || inRange(code, 0xD0, 0xD7) || code == 0xBD) &&
+                   !s.audio) {
+            uint16_t length = 0;
+            uint8_t headerLength = 0;
+            if (!b.u16be(j + 4, length) || !b.u8(j + 8, headerLength)) break;
+            const uint64_t payload = pos + 9 + headerLength;
+            if (code != 0xBD) {
+                if (ParseMpegAudio(info, file, int64_t(payload)) == kParseOk)
+                    noteAudio(info, s, "MP3", 2);
+            } else {
+                uint8_t sub = 0, format = 0;
+                b.u8(j + 9 + headerLength, sub);
+                if (inRange(sub, 0x80, 0x87)) {
+                    if (ParseAc3(info, file, int64_t(payload)) == kParseOk)
+                        noteAudio(info, s, "AC3", 18);
+                } else if (inRange(sub, 0xA0, 0xA7) &&
+                           b.u8(j + 9 + headerLength + kLpcmFormatByte, format)) {
+                    readLpcm(info, s, format);
+                } else {
+                    setUnknownAudio(info);
+                }
+            }
+            pos += uint64_t(length) + 6;
+        } else {
+            pos += 3;
+        }
+    }
+    if (!s.sequence) {
+        setFormatName(info, "UNKNOWN");
+        return kParseNotThisFormat;
+    }
+
+    info->bitrate = uint32_t((s.videoBitrate + s.audioBitrate * 1000) / 1000);
+    setFormatName(info, "MPEG");
+    info->containerId =
+        s.vcd ? kContainerVcd
+              : (info->videoCodecId == kMpeg1VideoId ? kContainerMpeg1 : kContainerMpeg2);
+    info->formatCode = kFormatMpegVideo;
+
+    int64_t seconds = 0;
+    int code = readMpegLength(*file, startPos, fileSize, seconds);
+    if (code != kParseOk) return code;
+    if (seconds > 0) {
+        info->lengthSeconds = int32_t(std::min<int64_t>(seconds, INT32_MAX));
+        info->bitrate = uint32_t(fileSize * 8 / uint64_t(seconds) / 1000);
+    } else if (info->bitrate != 0) {
+        info->lengthSeconds =
+            int32_t(std::min<uint64_t>(fileSize / (uint64_t(info->bitrate) * 1000 / 8), INT32_MAX));
+    }
+    return kParseOk;
+}
+
+}  // namespace velloran::media
