@@ -1,9 +1,16 @@
 #include "platform/ini.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace velloran::platform {
@@ -125,6 +132,39 @@ bool findValue(const std::string& path, std::string_view section, std::string_vi
     return true;
 }
 
+// Serialises the read-modify-write of one file between processes and
+// threads, so that two writers never lose each other's change. The lock file
+// lives with the named mutexes, keyed by the file's full path, and never
+// beside the INI file itself.
+class WriteLock {
+  public:
+    explicit WriteLock(const std::string& path) {
+        const std::string folder = mutexDirectory();
+        if (folder.empty()) return;
+        std::string full = path;
+        const size_t slash = path.rfind('/');
+        const std::string parent = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        if (char* real = realpath(parent.c_str(), nullptr)) {
+            full = joinPath(real, slash == std::string::npos ? path : path.substr(slash + 1));
+            std::free(real);
+        }
+        uint64_t hash = 14695981039346656037ull;
+        for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
+        char name[40];
+        std::snprintf(name, sizeof name, "ini-%016llx.lock", static_cast<unsigned long long>(hash));
+        fd_ = ::open(joinPath(folder, name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~WriteLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+  private:
+    int fd_ = -1;
+};
+
 bool hasLineBreak(std::string_view s) {
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -142,7 +182,7 @@ std::string iniReadString(const std::string& path, std::string_view section, std
         }
         value = std::string(defaultText);
     }
-    return cutUtf8(value, bufferSize - 1);
+    return cutUtf8(toValidUtf8(value), bufferSize - 1);
 }
 
 int iniReadInt(const std::string& path, std::string_view section, std::string_view key,
@@ -177,6 +217,7 @@ bool iniWriteString(const std::string& path, std::string_view section, std::stri
         key.find('=') != std::string_view::npos || key.front() == '[' || key.front() == ';') {
         return false;
     }
+    WriteLock lock(path);
     IniFile ini;
     loadIni(path, ini);  // a missing file starts empty
     const Location at = locate(ini, section, key);

@@ -229,8 +229,10 @@ std::optional<WindowRef> findWindow(const std::string& className, const std::str
     return best;
 }
 
-std::optional<WindowRef> findChildWindow(const WindowRef& parent, const std::string& className,
-                                         const std::string& text) {
+namespace {
+
+std::optional<WindowRef> findChild(const WindowRef& parent, const std::string& className,
+                                   const std::string& text, bool anyText) {
     Target target;
     Descriptor d;
     const std::string folder = busDirectory();
@@ -241,10 +243,23 @@ std::optional<WindowRef> findChildWindow(const WindowRef& parent, const std::str
     for (size_t i = 0; i < d.children.size(); ++i) {
         const ChildWindow& c = d.children[i];
         if (!className.empty() && !equalsIgnoreCase(c.className, className)) continue;
-        if (!text.empty() && !equalsIgnoreCase(c.text, text)) continue;
+        if (!anyText && !equalsIgnoreCase(c.text, text)) continue;
         return WindowRef{target.id + "#" + std::to_string(i), c.text, c.className};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WindowRef> findChildWindow(const WindowRef& parent, const std::string& className,
+                                         const std::string& text) {
+    return findChild(parent, className, text, text.empty());
+}
+
+std::optional<WindowRef> findChildWindowWithText(const WindowRef& parent,
+                                                 const std::string& className,
+                                                 const std::string& text) {
+    return findChild(parent, className, text, false);
 }
 
 bool isWindow(const WindowRef& window) {

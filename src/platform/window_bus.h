@@ -56,12 +56,20 @@ std::optional<WindowRef> findWindow(const std::string& className, const std::str
 // not empty). The child's ref routes messages to the parent's endpoint.
 std::optional<WindowRef> findChildWindow(const WindowRef& parent, const std::string& className,
                                          const std::string& text = {});
+// FindWindowEx with a window text: the text must match exactly as given (an
+// empty text finds only a child whose text is empty), without regard to
+// ASCII letter case.
+std::optional<WindowRef> findChildWindowWithText(const WindowRef& parent,
+                                                 const std::string& className,
+                                                 const std::string& text);
 bool isWindow(const WindowRef& window);
 
 // PostMessage: queues and returns; false when the window is gone.
 bool postMessage(const WindowRef& window, uint32_t msg, uint64_t wParam, int64_t lParam);
 // SendMessage: waits for the receiver's result; nullopt when the window is gone
-// (or ends before answering, or the timeout passes).
+// (or ends before answering, or the timeout passes). The receiver answers
+// when its owner dispatches: a thread that sends to a window it dispatches
+// itself waits out the timeout.
 std::optional<int64_t> sendMessage(const WindowRef& window, uint32_t msg, uint64_t wParam,
                                    int64_t lParam,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(30));

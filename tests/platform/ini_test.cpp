@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "platform/support/temp_folder.h"
 #include "platform/text.h"
 
@@ -90,6 +94,9 @@ TEST_F(Ini, ByteOrderMarksAreAccepted) {
     writeBytes(dir.file("bom16.ini"), utf16);
     EXPECT_EQ(iniReadString(dir.file("bom16.ini"), "s", "k", "", 80), "caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(iniReadInt(dir.file("bom16.ini"), "S", "N", 0), 42);
+    // Bytes that are not UTF-8 are read as Latin-1, never passed on invalid.
+    writeBytes(dir.file("latin1.ini"), "[S]\nK=caf\xE9\n");
+    EXPECT_EQ(iniReadString(dir.file("latin1.ini"), "S", "K", "", 80), "caf\xC3\xA9");
 }
 
 TEST_F(Ini, WriteReplacesInPlaceAndKeepsEverythingElse) {
@@ -122,6 +129,28 @@ TEST_F(Ini, WriteCreatesTheFileAndKeepsLineEndsAndBom) {
     writeBytes(dos, "\xEF\xBB\xBF[A]\r\nK=old\r\n; note\r\nL=1");
     ASSERT_TRUE(iniWriteString(dos, "A", "K", "new"));
     EXPECT_EQ(readBytes(dos), "\xEF\xBB\xBF[A]\r\nK=new\r\n; note\r\nL=1\r\n");
+}
+
+TEST_F(Ini, ConcurrentWritersLoseNoChange) {
+    testing::PlatformRoot root;  // where the writers' lock lives
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([&, w] {
+            for (int k = 0; k < 15; ++k) {
+                iniWriteString(path, "Other", "W" + std::to_string(w) + "K" + std::to_string(k),
+                               std::to_string(k));
+            }
+        });
+    }
+    for (auto& t : writers) t.join();
+    for (int w = 0; w < 4; ++w) {
+        for (int k = 0; k < 15; ++k) {
+            EXPECT_EQ(
+                iniReadInt(path, "Other", "W" + std::to_string(w) + "K" + std::to_string(k), -1),
+                k);
+        }
+    }
+    EXPECT_EQ(iniReadString(path, "Brand", "Name", "", 80), "HALMERIX");
 }
 
 TEST_F(Ini, WriteRefusesTextThatWouldReadBackAsOtherEntries) {

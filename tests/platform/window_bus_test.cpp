@@ -56,6 +56,13 @@ TEST(WindowBus, FindsByTitleAndClassAndChildren) {
     EXPECT_TRUE(findChildWindow(*found, "Button", "ok"));
     EXPECT_FALSE(findChildWindow(*found, "Button", "Cancel"));
     EXPECT_FALSE(findChildWindow(*found, "Edit"));
+    // With an exact text, an empty one finds only a child without text.
+    auto popup = WindowEndpoint::create("Vararaderav", "#32770", {{"Static", "x"}, {"Static", ""}});
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(findChildWindowWithText(popup->ref(), "static", "")->id, popup->ref().id + "#1");
+    EXPECT_EQ(findChildWindowWithText(popup->ref(), "Static", "X")->id, popup->ref().id + "#0");
+    EXPECT_EQ(findChildWindow(popup->ref(), "Static")->id, popup->ref().id + "#0");
+    EXPECT_FALSE(findChildWindowWithText(*found, "Button", ""));
     EXPECT_TRUE(isWindow(*ready));
 
     server->setTitle("Renamed");
