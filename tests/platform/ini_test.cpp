@@ -37,6 +37,7 @@ const char* const kSample =
 class Ini : public ::testing::Test {
   protected:
     void SetUp() override { writeBytes(path, kSample); }
+    testing::PlatformRoot root;  // where the writers' lock lives
     TempFolder dir;
     std::string path = dir.file("consumer.ini");
 };
@@ -132,7 +133,6 @@ TEST_F(Ini, WriteCreatesTheFileAndKeepsLineEndsAndBom) {
 }
 
 TEST_F(Ini, ConcurrentWritersLoseNoChange) {
-    testing::PlatformRoot root;  // where the writers' lock lives
     std::vector<std::thread> writers;
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
