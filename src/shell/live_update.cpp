@@ -33,9 +33,24 @@ constexpr const char* kFiles[] = {
     kLiveUpdateListEnd,
 };
 
-bool copyReplacing(const std::string& from, const std::string& to) {
-    if (!platform::fileExists(from)) return false;
-    return platform::copyFile(from, to, true);
+// The programs of the list carry the ".exe" of their original names; here
+// they may be installed without it, and are copied under the name they have.
+std::string installedName(const std::string& folder, const std::string& name) {
+    if (platform::fileExists(platform::joinPath(folder, name))) return name;
+    constexpr std::string_view kExe = ".exe";
+    if (name.size() > kExe.size() && name.ends_with(kExe)) {
+        std::string bare = name.substr(0, name.size() - kExe.size());
+        if (platform::fileExists(platform::joinPath(folder, bare))) return bare;
+    }
+    return {};
+}
+
+bool copyReplacing(const std::string& fromFolder, const std::string& toFolder,
+                   const std::string& name) {
+    std::string installed = installedName(fromFolder, name);
+    if (installed.empty()) return false;  // a missing file is skipped
+    return platform::copyFile(platform::joinPath(fromFolder, installed),
+                              platform::joinPath(toFolder, installed), true);
 }
 
 }  // namespace
@@ -54,14 +69,10 @@ int LiveUpdate::copyProgramFiles() {
     int copied = 0;
     for (const char* name : liveUpdateFileList()) {
         if (std::string_view(name) == kLiveUpdateListEnd) break;
-        if (copyReplacing(platform::joinPath(programFolder_, name),
-                          platform::joinPath(folder_, name)))
-            ++copied;
+        if (copyReplacing(programFolder_, folder_, name)) ++copied;
     }
     for (const char* name : {app::kUpdaterProgram, app::kConsumerIniFile}) {
-        if (copyReplacing(platform::joinPath(programFolder_, name),
-                          platform::joinPath(folder_, name)))
-            ++copied;
+        if (copyReplacing(programFolder_, folder_, name)) ++copied;
     }
     return copied;
 }
@@ -76,9 +87,9 @@ void LiveUpdate::writeSettings(std::string* title) {
 }
 
 std::unique_ptr<platform::Process> LiveUpdate::startUpdater() {
-    std::string program = platform::joinPath(folder_, app::kUpdaterProgram);
-    if (!platform::fileExists(program)) return nullptr;
-    return platform::Process::start("\"" + program + "\"");
+    std::string installed = installedName(folder_, app::kUpdaterProgram);
+    if (installed.empty()) return nullptr;
+    return platform::Process::start("\"" + platform::joinPath(folder_, installed) + "\"");
 }
 
 void LiveUpdate::rememberPreviousRun() {

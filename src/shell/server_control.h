@@ -48,6 +48,10 @@ class ServerControl {
     ServerControl& operator=(const ServerControl&) = delete;
 
     std::chrono::milliseconds watchdogPeriod() const { return options_.watchdogPeriod; }
+    // The command line of later starts (tests use one that cannot start).
+    void setServerCommandLine(std::string commandLine) {
+        options_.serverCommandLine = std::move(commandLine);
+    }
 
     // Starts the server (unconditionally: a server left running was closed at
     // start-up) and writes the live-update settings. The caller then starts

@@ -1,0 +1,207 @@
+// velloran-cli serve: the control panel for a machine without a desktop. It
+// starts up as the desktop program does (exit flag, server name file, working
+// folders, the instance mutexes), launches the media server and watches it,
+// prints the server's reports as they arrive, and on SIGINT or SIGTERM runs
+// the Exit sequence (exit flag, server closed).
+#include <atomic>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/velloran_app.h"
+#include "cli/command.h"
+#include "cli/program_folder.h"
+#include "platform/process.h"
+#include "shell/client_row.h"
+#include "shell/headless_panel.h"
+
+namespace velloran::cli {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+extern "C" void onStopSignal(int) {
+    stopRequested = true;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// One line per event, plain or JSON.
+class EventPrinter : public shell::ServerControlObserver, public shell::ServerReportObserver {
+  public:
+    explicit EventPrinter(const CommonOptions& options) : options_(options) {}
+
+    void event(const char* kind, const std::vector<std::pair<const char*, std::string>>& fields,
+               const std::string& plain) {
+        if (options_.quiet) return;
+        if (options_.json) {
+            std::string line = "{\"event\":" + jsonText(kind);
+            for (const auto& [key, value] : fields)
+                line += ",\"" + std::string(key) + "\":" + value;
+            std::printf("%s}\n", line.c_str());
+        } else {
+            std::printf("%s\n", plain.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    void serverStarted(int pid) override {
+        event("server-started", {{"pid", std::to_string(pid)}},
+              "server started (pid " + std::to_string(pid) + ")");
+    }
+    void serverStartFailed() override {
+        event("server-start-failed", {}, "server could not be started; retrying at the next check");
+    }
+    void updaterStarted(int pid) override {
+        event("updater-started", {{"pid", std::to_string(pid)}},
+              "updater started (pid " + std::to_string(pid) + ")");
+    }
+    void serverAnnounced(const shell::ServerListEntry& e) override {
+        event("server-announced", {{"name", jsonText(e.name)}, {"address", jsonText(e.address)}},
+              "server announced: " + e.name + " at " + e.address);
+    }
+    void serverGone(const shell::ServerListEntry& e) override {
+        event("server-gone", {{"name", jsonText(e.name)}, {"address", jsonText(e.address)}},
+              "server gone: " + e.name + " at " + e.address);
+    }
+    void clientStatus(const shell::ClientStatusRecord& r) override {
+        shell::ClientRowTexts row = shell::clientRowTexts(r);
+        event("client",
+              {{"address", jsonText(row.address)},
+               {"file", jsonText(row.file)},
+               {"size", std::to_string(r.size)},
+               {"position", std::to_string(std::min(r.position, r.size))},
+               {"progress", jsonText(row.progress)},
+               {"status", jsonText(row.status)}},
+              "client " + row.address + ": " + row.file + " " + row.size + " " +
+                  (row.progress.empty() ? std::string("-") : row.progress) + " " + row.status);
+    }
+    void refused(uint64_t code, size_t size) override {
+        event("report-refused", {{"code", std::to_string(code)}, {"bytes", std::to_string(size)}},
+              "report refused: code " + std::to_string(code) + ", " + std::to_string(size) +
+                  " bytes");
+    }
+
+  private:
+    const CommonOptions& options_;
+};
+
+// The desktop program's start-up and shut-down with the main window replaced
+// by the headless panel.
+class HeadlessUi : public app::AppUi {
+  public:
+    HeadlessUi(shell::HeadlessPanelOptions options, EventPrinter& printer)
+        : options_(std::move(options)), printer_(printer) {}
+
+    void createDropWindow(const app::BrandTraits&) override {}
+    void showMessage(const std::string& text) override {
+        std::fprintf(stderr, "velloran-cli serve: %s\n", text.c_str());
+    }
+    void runMainSheet(const app::BrandTraits&, const std::string& caption) override {
+        options_.caption = caption;
+        shell::HeadlessPanel panel(options_, &printer_, &printer_);
+        // The folder change watcher joins here as a shell::PanelService once
+        // it exists: panel.addService(&watcher);
+        ran_ = true;
+        if (panel.run(stopRequested) != 0) {
+            std::fprintf(stderr, "velloran-cli serve: cannot register the main window \"%s\"\n",
+                         caption.c_str());
+            failed_ = true;
+            return;
+        }
+        auto code = panel.control().waitForServer(std::chrono::seconds(5));
+        printer_.event("exit", {{"server_exit_code", code ? std::to_string(*code) : "null"}},
+                       code ? "exit: server ended with exit code " + std::to_string(*code)
+                            : "exit: the server did not end within 5 seconds");
+    }
+
+    bool ran() const { return ran_; }
+    bool failed() const { return failed_; }
+
+  private:
+    shell::HeadlessPanelOptions options_;
+    EventPrinter& printer_;
+    bool ran_ = false;
+    bool failed_ = false;
+};
+
+int runServe(const std::vector<std::string>& argsIn) {
+    std::vector<std::string> args = argsIn;
+    CommonOptions common;
+    if (!takeCommonOptions(args, common)) return kExitUsage;
+    shell::HeadlessPanelOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--watchdog-ms" && i + 1 < args.size()) {
+            int ms = 0;
+            const std::string& v = args[++i];
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+            if (ec != std::errc() || end != v.data() + v.size() || ms <= 0) {
+                std::fprintf(stderr, "velloran-cli serve: --watchdog-ms needs a positive number\n");
+                return kExitUsage;
+            }
+            options.server.watchdogPeriod = std::chrono::milliseconds(ms);
+        } else {
+            std::fprintf(stderr,
+                         "usage: velloran-cli serve [--dir DIR] [--quiet] [--json] "
+                         "[--watchdog-ms MS]\n");
+            return kExitUsage;
+        }
+    }
+    if (refuseWhileControlPanelRuns("serve")) return kExitRefused;
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+
+    EventPrinter printer(common);
+    HeadlessUi ui(options, printer);
+    app::CVelloranApp application;
+    application.setUi(&ui);
+    application.InitInstance();
+    application.ExitInstance();
+
+    switch (application.outcome()) {
+        case app::StartOutcome::AlreadyRunning:
+            std::fprintf(stderr, "velloran-cli serve: the control panel is already running here\n");
+            return kExitRefused;
+        case app::StartOutcome::UnknownBrand:
+            std::fprintf(stderr,
+                         "velloran-cli serve: consumer.ini names no known brand ([ConsumerName] "
+                         "\"name\" must be TAVRO, HALMERIX or CORVANTH)\n");
+            return kExitFailed;
+        case app::StartOutcome::OleFailed:
+        case app::StartOutcome::SocketsFailed:
+        case app::StartOutcome::NotStarted:
+            std::fprintf(stderr, "velloran-cli serve: start-up failed\n");
+            return kExitFailed;
+        case app::StartOutcome::SheetClosed:
+            break;
+    }
+    return ui.failed() ? kExitFailed : kExitOk;
+}
+
+const CommandRegistrar registrar({"serve",
+                                  "run the control panel without a desktop: launch and watch the "
+                                  "media server, print its reports",
+                                  runServe});
+
+}  // namespace
+
+}  // namespace velloran::cli

@@ -1,0 +1,298 @@
+// VararAderav: the stand-in media server. It is what the control panel
+// starts, finds by its window "AV VararAderav", tells to reload the catalogue
+// (message 6667) and closes (WM_CLOSE). It reads its name, the exit flag and
+// the published catalogue as a real server would, logs what it read, and for
+// demonstrations and tests sends the reports a real server sends and opens
+// the error pop-ups a real server may leave behind. See README.md.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dir.h"
+#include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "platform/window_bus.h"
+#include "server/catalogue_reader.h"
+#include "server/popups.h"
+#include "server/reports.h"
+#include "server/script.h"
+#include "server/server_log.h"
+
+namespace {
+
+using namespace velloran;
+using namespace velloran::server;
+using namespace std::chrono_literals;
+
+constexpr char kWindowTitle[] = "AV VararAderav";
+constexpr char kWindowClass[] = "VararAderavWindow";
+constexpr uint32_t kReloadMessage = 6667;
+constexpr char kDefaultScript[] = "VararAderav.script";
+constexpr char kNameFile[] = "ServerName.change";
+constexpr char kCatalogue[] = "./ares.dll";
+constexpr int kFindPanelMs = 5000;
+
+const char kUsage[] =
+    "usage: VararAderav [OPTIONS]\n"
+    "\n"
+    "The stand-in media server. Started without options in the program folder, it\n"
+    "registers its window \"AV VararAderav\", reads \"ServerName.change\", the exit flag\n"
+    "and \"./ares.dll\", and runs until it is closed. When \"VararAderav.script\" exists\n"
+    "in the program folder and no steps are given, its steps run after start-up.\n"
+    "\n"
+    "options:\n"
+    "  --script FILE                      run the steps of FILE (one per line)\n"
+    "  --report-only                      no server window: run the steps and end once\n"
+    "                                     every pop-up opened was closed\n"
+    "  --panel-title TITLE                the control panel's window title (default: the\n"
+    "                                     language file's [PropertySheet] \"Title\")\n"
+    "  --announce ADDRESS NAME            report a media server found (code 66)\n"
+    "  --announce-self                    report this server (127.0.0.1, its name)\n"
+    "  --gone ADDRESS NAME                report that a server left (code 88)\n"
+    "  --client ADDRESS SIZE POSITION STATE FILE\n"
+    "                                     report a client transfer (code 320)\n"
+    "  --transfer ADDRESS SIZE STEPS FILE replay a transfer in STEPS reports, then its end\n"
+    "  --raw CODE LENGTH                  send LENGTH zero bytes with CODE (a broken report)\n"
+    "  --popup KIND                       open an error pop-up: static, foreground, exe,\n"
+    "                                     richedit\n"
+    "  --wait MILLISECONDS                pause between steps\n"
+    "  --hide-window                      remove the server window, keep running\n"
+    "  --exit CODE                        end with CODE\n";
+
+struct Options {
+    std::vector<Step> steps;
+    std::string script;
+    std::string panelTitle;
+    bool reportOnly = false;
+};
+
+int parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--script") {
+            if (!value(options.script)) break;
+        } else if (arg == "--panel-title") {
+            if (!value(options.panelTitle)) break;
+        } else if (arg == "--report-only") {
+            options.reportOnly = true;
+        } else if (arg.rfind("--", 0) == 0 && optionWordCount(arg.substr(2)) >= 0) {
+            int count = optionWordCount(arg.substr(2));
+            if (arg == "--exit" && (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0))
+                count = 0;
+            if (i + count >= argc) {
+                std::fprintf(stderr, "VararAderav: %s needs %d arguments\n", arg.c_str(), count);
+                return 2;
+            }
+            std::vector<std::string> words{arg.substr(2)};
+            for (int k = 0; k < count; ++k) words.emplace_back(argv[++i]);
+            std::string error;
+            auto step = parseStep(words, error);
+            if (!step) {
+                std::fprintf(stderr, "VararAderav: %s\n", error.c_str());
+                return 2;
+            }
+            options.steps.push_back(*step);
+        } else {
+            std::fprintf(stderr, "VararAderav: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
+std::string readServerName() {
+    std::ifstream in(kNameFile, std::ios::binary);
+    if (!in) return {};
+    std::string name(200, '\0');
+    in.read(name.data(), 200);
+    name.resize(size_t(in.gcount()));
+    if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
+    return platform::toValidUtf8(name);
+}
+
+std::atomic<bool> signalled{false};
+extern "C" void onSignal(int) {
+    signalled = true;
+}
+
+struct ServerState {
+    std::atomic<bool> closeRequested{false};
+    std::atomic<bool> hideRequested{false};
+    std::atomic<bool> exitRequested{false};
+    std::atomic<int> exitCode{0};
+    std::string name;
+    std::string panelTitle;
+    Popups popups;
+};
+
+void sleepUnlessClosing(ServerState& state, std::chrono::milliseconds ms) {
+    auto end = std::chrono::steady_clock::now() + ms;
+    while (!state.closeRequested && !state.exitRequested && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(20ms, ms));
+}
+
+void report(ServerState& state, uint64_t code, const std::vector<uint8_t>& payload,
+            const std::string& what) {
+    bool sent = sendReport(state.panelTitle, code, payload, kFindPanelMs);
+    logLine("report " + std::to_string(code) + " " + what +
+            (sent ? "" : ": not delivered (no window \"" + state.panelTitle + "\")"));
+}
+
+void runSteps(ServerState& state, const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+        if (state.closeRequested || state.exitRequested) return;
+        switch (step.kind) {
+            case StepKind::Announce:
+                report(state, kCodeServerAnnounce, serverListEntryBytes(step.address, step.text),
+                       "announce " + step.text + " at " + step.address);
+                break;
+            case StepKind::AnnounceSelf:
+                report(state, kCodeServerAnnounce, serverListEntryBytes("127.0.0.1", state.name),
+                       "announce " + state.name + " at 127.0.0.1");
+                break;
+            case StepKind::Gone:
+                report(state, kCodeServerGone, serverListEntryBytes(step.address, step.text),
+                       "gone " + step.text + " at " + step.address);
+                break;
+            case StepKind::Client:
+                report(state, kCodeClientStatus,
+                       clientStatusBytes(step.address, step.text, step.size, step.position,
+                                         uint32_t(step.number)),
+                       "client " + step.address + " " + step.text + " " +
+                           std::to_string(step.position) + "/" + std::to_string(step.size) +
+                           " state " + std::to_string(step.number));
+                break;
+            case StepKind::Transfer:
+                for (uint64_t i = 1; i <= step.number && !state.closeRequested; ++i) {
+                    uint64_t position = step.size / step.number * i;
+                    if (i == step.number) position = step.size;
+                    report(state, kCodeClientStatus,
+                           clientStatusBytes(step.address, step.text, step.size, position, 1),
+                           "client " + step.address + " " + step.text + " " +
+                               std::to_string(position) + "/" + std::to_string(step.size));
+                    sleepUnlessClosing(state, 100ms);
+                }
+                report(state, kCodeClientStatus,
+                       clientStatusBytes(step.address, step.text, step.size, step.size, 0),
+                       "client " + step.address + " " + step.text + " ended");
+                break;
+            case StepKind::Raw:
+                report(state, step.number, std::vector<uint8_t>(step.size, 0),
+                       "raw " + std::to_string(step.size) + " bytes");
+                break;
+            case StepKind::Popup:
+                state.popups.open(step.text);
+                break;
+            case StepKind::Wait:
+                sleepUnlessClosing(state, std::chrono::milliseconds(step.number));
+                break;
+            case StepKind::HideWindow:
+                state.hideRequested = true;
+                break;
+            case StepKind::Exit:
+                state.exitCode = int(step.number);
+                state.exitRequested = true;
+                return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int rc = parseOptions(argc, argv, options); rc >= 0) return rc;
+
+    openLog(kLogFile);
+    ServerState state;
+    state.name = readServerName();
+    state.panelTitle = options.panelTitle.empty() ? panelWindowTitle() : options.panelTitle;
+
+    if (options.steps.empty() && options.script.empty() && platform::fileExists(kDefaultScript))
+        options.script = kDefaultScript;
+    if (!options.script.empty()) {
+        std::string error;
+        if (!readScript(options.script, options.steps, error)) {
+            logLine(error);
+            return 2;
+        }
+    }
+
+    if (options.reportOnly) {
+        runSteps(state, options.steps);
+        state.popups.waitAllClosed();
+        return state.exitCode;
+    }
+
+    // One server at a time: a server that is still closing (after a rename,
+    // say) is given a moment to go.
+    auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (platform::findWindow({}, kWindowTitle)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            logLine("another server is running; ending");
+            return 1;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    auto window = platform::WindowEndpoint::create(kWindowTitle, kWindowClass);
+    if (!window) {
+        logLine("cannot register the window \"" + std::string(kWindowTitle) + "\"");
+        return 1;
+    }
+    logLine("started");
+    logLine("name: " + (state.name.empty() ? std::string("(none)") : state.name));
+    std::string consumerIni = platform::joinPath(platform::currentDirectory(), "consumer.ini");
+    logLine("ServerExitFlag: " +
+            platform::iniReadString(consumerIni, "ServerExit", "ServerExitFlag", "(none)", 16));
+    logLine(readCatalogueSummary(kCatalogue));
+
+    // Ctrl-C in a terminal reaches the whole process group: the server then
+    // closes as it does on WM_CLOSE instead of dying half-way.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::thread worker([&] { runSteps(state, options.steps); });
+
+    auto handler = [&](const platform::WindowMessage& m) -> int64_t {
+        if (m.msg == platform::WM_CLOSE || m.msg == platform::WM_QUIT) {
+            logLine(m.msg == platform::WM_CLOSE ? "closing (WM_CLOSE)" : "closing (WM_QUIT)");
+            state.closeRequested = true;
+        } else if (m.msg == kReloadMessage) {
+            logLine("reload (6667): " + readCatalogueSummary(kCatalogue));
+        }
+        return 0;
+    };
+    while (!state.closeRequested && !state.exitRequested) {
+        if (signalled) {
+            logLine("closing (signal)");
+            state.closeRequested = true;
+            break;
+        }
+        if (state.hideRequested && window) {
+            window.reset();
+            logLine("window removed; still running");
+        }
+        if (window)
+            window->dispatchOne(handler, 100ms);
+        else
+            std::this_thread::sleep_for(100ms);
+    }
+    window.reset();
+    worker.join();
+    state.popups.closeAll();
+    logLine("ended");
+    return state.exitCode;
+}

@@ -1,0 +1,197 @@
+// velloran-cli serve end to end: the real headless panel with the real
+// stand-in server in a temporary program folder.
+#include "platform/ini.h"
+#include "platform/named_mutex.h"
+#include "platform/process.h"
+#include "platform/window_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using velloran::platform::Process;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+bool serverWindow() {
+    return velloran::platform::findWindow({}, "AV VararAderav").has_value();
+}
+
+class ServeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/velloran-e2e-serve-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        program_ = root_ / "program";
+        fs::create_directories(root_ / "platform");
+        setenv("VELLORAN_PLATFORM_ROOT", (root_ / "platform").c_str(), 1);
+        unsetenv("VELLORAN_SYSTEM_DIR");
+        brand("HALMERIX");
+        language(1);
+        fs::copy_file(VELLORAN_BIN_DIR "/VararAderav", program_ / "VararAderav");
+    }
+    void TearDown() override {
+        if (serve_ && serve_->running()) {
+            ::kill(serve_->pid(), SIGTERM);
+            serve_->wait(10s);
+        }
+        waitUntil([] { return !serverWindow(); }, 3s);
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    void brand(const std::string& name, const std::string& extra = {}) {
+        put(program_ / "consumer.ini", "[ConsumerName]\nname=" + name + "\n" + extra);
+    }
+    void language(int hidePopups) {
+        put(program_ / "language/language_configure0.ini",
+            "[PropertySheet]\nTitle=Serve Test Panel\nHide_Server_Error_Popup=" +
+                std::to_string(hidePopups) + "\n");
+    }
+    void startServe() {
+        std::string command =
+            "/bin/sh -c \"exec '" VELLORAN_BIN_DIR "/velloran-cli' serve --dir '" +
+            program_.string() + "' --watchdog-ms 300 >'" + out().string() + "' 2>&1 </dev/null\"";
+        serve_ = Process::start(command);
+        ASSERT_TRUE(serve_);
+    }
+    // SIGTERM to the panel only (not to the server).
+    int stopServe() {
+        ::kill(serve_->pid(), SIGTERM);
+        auto code = serve_->wait(10s);
+        return code ? *code : -1;
+    }
+    fs::path out() const { return root_ / "serve.out"; }
+    std::string output() const { return slurp(out()); }
+    std::string serverLog() const { return slurp(program_ / "VararAderav.log"); }
+    std::string exitFlag() const {
+        return velloran::platform::iniReadString((program_ / "consumer.ini").string(), "ServerExit",
+                                                 "ServerExitFlag", "", 8);
+    }
+
+    fs::path root_, program_;
+    std::unique_ptr<Process> serve_;
+};
+
+TEST_F(ServeTest, WatchesTheServerAndRunsExitOnSigterm) {
+    startServe();
+    ASSERT_TRUE(waitUntil(serverWindow));
+    EXPECT_EQ(exitFlag(), "0");
+    ASSERT_TRUE(waitUntil([&] { return count(output(), "server started (pid ") == 1; }));
+
+    std::string text = output();
+    int pid = std::atoi(text.c_str() + text.find("(pid ") + 5);
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return count(output(), "server started (pid ") == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return count(serverLog(), "VararAderav: started") == 2; }));
+    EXPECT_TRUE(waitUntil(serverWindow));
+
+    EXPECT_EQ(stopServe(), 0);
+    EXPECT_EQ(exitFlag(), "1");
+    EXPECT_FALSE(serverWindow());
+    EXPECT_EQ(count(serverLog(), "closing (WM_CLOSE)"), 1);
+    EXPECT_EQ(count(output(), "exit: server ended with exit code 0"), 1);
+}
+
+TEST_F(ServeTest, PrintsTheServersReportsAndClosesItsPopups) {
+    put(program_ / "ServerName.change", "Attic");
+    put(program_ / "VararAderav.script",
+        "announce-self\n"
+        "announce 10.0.0.2 Kitchen\n"
+        "gone 10.0.0.2 Kitchen\n"
+        "client 10.0.0.9 1000 9000 1 song.mp3\n"
+        "client 10.0.0.9 1000 9000 0 other.mp3\n"
+        "raw 320 12\n"
+        "popup static\n"
+        "popup foreground\n");
+    startServe();
+    ASSERT_TRUE(waitUntil([&] { return count(output(), "report refused") == 1; }));
+    std::string text = output();
+    EXPECT_EQ(count(text, "server announced: Attic at 127.0.0.1\n"), 1);
+    EXPECT_EQ(count(text, "server announced: Kitchen at 10.0.0.2\n"), 1);
+    EXPECT_EQ(count(text, "server gone: Kitchen at 10.0.0.2\n"), 1);
+    EXPECT_EQ(count(text, "client 10.0.0.9: song.mp3 0.00MB 100% Playing\n"), 1);
+    EXPECT_EQ(count(text, "client 10.0.0.9: other.mp3 0.00MB 100% Stop\n"), 1);
+    EXPECT_EQ(count(text, "report refused: code 320, 12 bytes\n"), 1);
+
+    EXPECT_TRUE(
+        waitUntil([&] { return count(serverLog(), "pop-up static closed by WM_CLOSE"); }, 3s));
+    EXPECT_TRUE(
+        waitUntil([&] { return count(serverLog(), "pop-up foreground closed by WM_QUIT"); }, 3s));
+    EXPECT_EQ(stopServe(), 0);
+}
+
+TEST_F(ServeTest, LeavesPopupsAloneWhenTheSwitchIsOff) {
+    language(0);
+    put(program_ / "VararAderav.script", "popup exe\n");
+    startServe();
+    ASSERT_TRUE(waitUntil(
+        [] { return velloran::platform::findWindow({}, "Vararaderav.exe").has_value(); }));
+    // The closer would act within a second; give it well over one.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(velloran::platform::findWindow({}, "Vararaderav.exe"));
+    EXPECT_EQ(count(serverLog(), "pop-up exe closed"), 0);
+    EXPECT_EQ(stopServe(), 0);
+}
+
+TEST_F(ServeTest, StartsTheUpdaterAtTheFirstCheckForTavro) {
+    brand("TAVRO", "[LiveUpdate]\nLiveUpdateButton=0\n");
+    fs::path marker = root_ / "updater-ran";
+    put(program_ / "DADevava.exe", "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
+    fs::permissions(program_ / "DADevava.exe", fs::perms::owner_all);
+    startServe();
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(marker); }));
+    EXPECT_EQ(count(output(), "updater started (pid "), 1);
+    EXPECT_TRUE(fs::exists(root_ / "platform/system/VararAderavDump/LiveUpdate/DADevava.exe"));
+    EXPECT_EQ(stopServe(), 0);
+}
+
+TEST_F(ServeTest, RefusesWhileTheControlPanelRuns) {
+    bool existed = false;
+    auto instance = velloran::platform::NamedMutex::create("AVServer", &existed);
+    ASSERT_TRUE(instance);
+    startServe();
+    auto code = serve_->wait(10s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 3);
+    EXPECT_NE(output().find("control panel is running"), std::string::npos);
+    EXPECT_FALSE(serverWindow());
+}
+
+}  // namespace

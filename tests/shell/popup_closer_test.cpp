@@ -1,0 +1,101 @@
+// The pop-up closer against real pop-ups opened by the stand-in server.
+#include "shell/popup_closer.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "platform/window_bus.h"
+#include "shell/support/program_folder.h"
+#include "shell/support/stand_in.h"
+
+namespace velloran::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::waitUntil;
+
+struct Case {
+    const char* kind;
+    const char* title;
+    PopupAction action;
+    const char* closedBy;
+};
+
+class PopupCloserTest : public ::testing::TestWithParam<Case> {
+  protected:
+    testing::ProgramFolder folder;
+};
+
+TEST_P(PopupCloserTest, ClosesEachKindWithinASecond) {
+    const Case& c = GetParam();
+    auto standIn = testing::startStandIn({"--report-only", "--popup", c.kind});
+    ASSERT_TRUE(standIn);
+    ASSERT_TRUE(waitUntil([&] { return platform::findWindow({}, c.title).has_value(); }));
+
+    PopupCloser closer;
+    EXPECT_EQ(closer.tick(), c.action);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return folder.countInServerLog(std::string("pop-up ") + c.kind + " closed by " +
+                                           c.closedBy) == 1;
+        },
+        1s));
+    // With its only pop-up closed, the stand-in ends.
+    EXPECT_EQ(standIn->wait(3s), 0);
+    EXPECT_EQ(closer.tick(), PopupAction::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PopupCloserTest,
+    ::testing::Values(Case{"static", "Vararaderav", PopupAction::ClosedStatic, "WM_CLOSE"},
+                      Case{"foreground", "Vararaderav.exe - Application Error",
+                           PopupAction::QuitForeground, "WM_QUIT"},
+                      Case{"exe", "Vararaderav.exe", PopupAction::ClosedExe, "WM_CLOSE"},
+                      Case{"richedit", "Media Server", PopupAction::ClosedRichEdit, "WM_CLOSE"}),
+    [](const auto& info) { return std::string(info.param.kind); });
+
+TEST(PopupCloser, OneRulePerTickInOrderAndOtherWindowsAreLeftAlone) {
+    testing::ProgramFolder folder;
+    // Look-alikes that no rule matches: a "Vararaderav" whose static text is
+    // not empty, a "Media Server" without the rich edit child.
+    auto lookAlike =
+        platform::WindowEndpoint::create("Vararaderav", "#32770", {{"Static", "Working"}});
+    auto mainWindow = platform::WindowEndpoint::create("Media Server", "VelloranMainWindow");
+    ASSERT_TRUE(lookAlike && mainWindow);
+    PopupCloser closer([] { return std::optional<platform::WindowRef>(); });
+    EXPECT_EQ(closer.tick(), PopupAction::None);
+
+    auto standIn = testing::startStandIn({"--report-only", "--popup", "exe", "--popup", "static"});
+    ASSERT_TRUE(standIn);
+    ASSERT_TRUE(waitUntil([&] {
+        return platform::findWindow({}, "Vararaderav.exe") &&
+               platform::findChildWindow(*platform::findWindow({}, "Vararaderav"), "Static", {}) &&
+               platform::findWindow({}, "Vararaderav")->id != lookAlike->ref().id;
+    }));
+    EXPECT_EQ(closer.tick(), PopupAction::ClosedStatic);
+    ASSERT_TRUE(waitUntil([&] { return folder.countInServerLog("pop-up static closed") == 1; }));
+    EXPECT_EQ(folder.countInServerLog("pop-up exe closed"), 0);
+    EXPECT_EQ(closer.tick(), PopupAction::ClosedExe);
+    EXPECT_EQ(standIn->wait(3s), 0);
+    EXPECT_EQ(closer.tick(), PopupAction::None);
+}
+
+TEST(PopupCloser, ForegroundTitleMatchesInAnyLetterCase) {
+    testing::ProgramFolder folder;
+    auto popup =
+        platform::WindowEndpoint::create("VARARADERAV.EXE - Entry Point Not Found", "#32770");
+    ASSERT_TRUE(popup);
+    PopupCloser closer([&] { return std::optional<platform::WindowRef>(popup->ref()); });
+    EXPECT_EQ(closer.tick(), PopupAction::QuitForeground);
+    bool quit = false;
+    popup->dispatchOne(
+        [&](const platform::WindowMessage& m) {
+            quit = m.msg == platform::WM_QUIT;
+            return int64_t(0);
+        },
+        1s);
+    EXPECT_TRUE(quit);
+}
+
+}  // namespace
+}  // namespace velloran::shell
