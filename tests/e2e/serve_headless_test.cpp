@@ -83,10 +83,11 @@ class ServeTest : public ::testing::Test {
             "[PropertySheet]\nTitle=Serve Test Panel\nHide_Server_Error_Popup=" +
                 std::to_string(hidePopups) + "\n");
     }
-    void startServe() {
-        std::string command =
-            "/bin/sh -c \"exec '" VELLORAN_BIN_DIR "/velloran-cli' serve --dir '" +
-            program_.string() + "' --watchdog-ms 300 >'" + out().string() + "' 2>&1 </dev/null\"";
+    void startServe(const std::string& extra = {}) {
+        std::string command = "/bin/sh -c \"exec '" VELLORAN_BIN_DIR
+                              "/velloran-cli' serve --dir '" +
+                              program_.string() + "' --watchdog-ms 300 " + extra + " >'" +
+                              out().string() + "' 2>&1 </dev/null\"";
         serve_ = Process::start(command);
         ASSERT_TRUE(serve_);
     }
@@ -175,11 +176,21 @@ TEST_F(ServeTest, StartsTheUpdaterAtTheFirstCheckForTavro) {
     fs::path marker = root_ / "updater-ran";
     put(program_ / "DADevava.exe", "#!/bin/sh\necho ran > '" + marker.string() + "'\n");
     fs::permissions(program_ / "DADevava.exe", fs::perms::owner_all);
-    startServe();
+    startServe("--json");
     EXPECT_TRUE(waitUntil([&] { return fs::exists(marker); }));
-    EXPECT_EQ(count(output(), "updater started (pid "), 1);
+    EXPECT_EQ(count(output(), "{\"event\":\"updater-started\",\"pid\":"), 1);
     EXPECT_TRUE(fs::exists(root_ / "platform/system/VararAderavDump/LiveUpdate/DADevava.exe"));
     EXPECT_EQ(stopServe(), 0);
+}
+
+TEST_F(ServeTest, EndsWithAClearErrorWithoutAKnownBrand) {
+    brand("Acme");
+    startServe();
+    auto code = serve_->wait(10s);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 1);
+    EXPECT_NE(output().find("names no known brand"), std::string::npos);
+    EXPECT_FALSE(serverWindow());
 }
 
 TEST_F(ServeTest, RefusesWhileTheControlPanelRuns) {

@@ -19,6 +19,7 @@ struct Case {
     const char* title;
     PopupAction action;
     const char* closedBy;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.kind; }
 };
 
 class PopupCloserTest : public ::testing::TestWithParam<Case> {
