@@ -2,6 +2,7 @@
 
 #include "app/folders.h"
 #include "app/process_flags.h"
+#include "catalogue/db/bulk_writes.h"
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/statements.h"
@@ -131,7 +132,7 @@ void ScanJobs::run(const Request& request) {
     JobSummary summary;
     {
         db::SqliteDb db;
-        db::openWorkingCatalogue(db);
+        if (db::openWorkingCatalogue(db) == 0) db::prepareForBulkWrites(db);
         ScanEnvironment env;
         env.sharedFolders = context_.list;
         env.watcher = context_.watcher;

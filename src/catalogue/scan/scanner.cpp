@@ -200,7 +200,7 @@ void Scanner::addSubfolder(const std::string& name, const std::string& parentIn,
         wrote();
     }
     ChosenFolderRecord::instance().append({name, path});
-    deleteJpgPlaylist(path);
+    // scanFolder starts by deleting the folder's "JpgPlaylist.sls".
     scanFolder(path, root, progress);
 }
 

@@ -55,7 +55,7 @@ class Scanner {
     void beginBatch();
     // Commits the open batch (if any).
     void endBatch();
-    static constexpr int kBatchRows = 4096;
+    static constexpr int kBatchRows = 32768;
 
     // Walks `folder` and, through addSubfolder, everything below it. 0, or -1
     // when the catalogue is not open.
