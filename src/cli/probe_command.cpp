@@ -1,0 +1,283 @@
+// velloran-cli probe: what the parsers read from media files, one JSON object
+// per line and file.
+#include "cli/command.h"
+
+#include "media/diagnostics.h"
+#include "media/extract.h"
+#include "media/parsers.h"
+#include "platform/dir.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace velloran::cli {
+
+namespace {
+
+using namespace velloran::media;
+
+void jsonString(std::string& out, std::string_view text) {
+    std::string valid = platform::toValidUtf8(text);
+    out += '"';
+    for (unsigned char c : valid) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                    out += esc;
+                } else {
+                    out += char(c);
+                }
+        }
+    }
+    out += '"';
+}
+
+void jsonKey(std::string& out, const char* key) {
+    if (out.size() > 1) out += ',';
+    jsonString(out, key);
+    out += ':';
+}
+
+void jsonText(std::string& out, const char* key, const char* value) {
+    jsonKey(out, key);
+    if (value)
+        jsonString(out, value);
+    else
+        out += "null";
+}
+
+void jsonNumber(std::string& out, const char* key, double value) {
+    jsonKey(out, key);
+    if (!std::isfinite(value)) {
+        out += "null";  // a rational with a zero denominator
+        return;
+    }
+    char text[64];
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", value);
+    else
+        std::snprintf(text, sizeof text, "%.10g", value);
+    out += text;
+}
+
+std::string extensionOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return path.substr(dot);
+}
+
+// Parses `file` as the extraction entries would choose it by extension;
+// other extensions (and --probe) go to the content probe.
+int parseFile(MediaInfo* info, MediaFile* file, const std::string& ext, bool probe,
+              const char** parser) {
+    *parser = nullptr;
+    if (!probe) {
+        if (platform::equalsIgnoreCase(ext, ".ac3") || platform::equalsIgnoreCase(ext, ".aac") ||
+            platform::equalsIgnoreCase(ext, ".lpcm"))
+            return ParseAudioByExtension(info, file, 0, ext, parser);
+        const char* name = audioParserForExtension(ext);
+        if (!name) name = videoParserForExtension(ext);
+        if (!name) name = imageParserForExtension(ext);
+        if (name) {
+            *parser = name;
+            return runParser(name, info, file, 0);
+        }
+    }
+    int code = ProbeMediaFile(info, file, parser);
+    return code;
+}
+
+std::string probeLine(const std::string& path, MediaInfo& info, const char* parser, int code) {
+    std::string out = "{";
+    jsonText(out, "path", path.c_str());
+    jsonText(out, "parser", parser);
+    jsonNumber(out, "code", code);
+    jsonText(out, "formatName", info.formatName.c_str());
+    jsonNumber(out, "formatCode", info.formatCode);
+    jsonNumber(out, "containerId", info.containerId);
+    char sig[2] = {info.signatureFound, 0};
+    jsonText(out, "signatureFound", sig);
+    for (const char* key : kMediaNumberKeys) jsonNumber(out, key, GetMediaNumber(&info, key));
+    for (const char* key : kMediaStringKeys) jsonText(out, key, GetMediaString(&info, key));
+    out += "}";
+    return out;
+}
+
+std::string entryLine(const std::string& path, const std::string& kind, const MediaFileInfo& m,
+                      int returned) {
+    std::string out = "{";
+    jsonText(out, "path", path.c_str());
+    jsonText(out, "entry", kind.c_str());
+    if (kind == "audio") {
+        const AudioSection& a = m.audio;
+        jsonNumber(out, "returned", returned);
+        jsonNumber(out, "ok", a.ok);
+        jsonText(out, "message", a.getMessage().c_str());
+        jsonText(out, "title", a.getTitle().c_str());
+        jsonText(out, "album", a.getAlbum().c_str());
+        jsonText(out, "artist", a.getArtist().c_str());
+        jsonText(out, "genre", a.getGenre().c_str());
+        jsonText(out, "comment", a.getComment().c_str());
+        jsonNumber(out, "bitrate", a.getBitrate());
+    } else if (kind == "video") {
+        const VideoSection& v = m.video;
+        jsonNumber(out, "ok", v.ok);
+        jsonText(out, "message", v.getMessage().c_str());
+        jsonText(out, "title", v.getTitle().c_str());
+        jsonText(out, "duration", v.getDuration().c_str());
+        jsonText(out, "resolution", v.getResolution().c_str());
+        jsonNumber(out, "width", v.width);
+        jsonNumber(out, "height", v.height);
+        jsonNumber(out, "bitrate", v.getBitrate());
+    } else {
+        const ImageSection& im = m.image;
+        jsonNumber(out, "ok", im.ok);
+        jsonText(out, "message", im.getMessage().c_str());
+        jsonText(out, "title", im.getTitle().c_str());
+        jsonText(out, "dateTime", im.getDateTime().c_str());
+        jsonText(out, "resolution", im.getResolution().c_str());
+        jsonNumber(out, "width", im.width);
+        jsonNumber(out, "height", im.height);
+        jsonNumber(out, "depth", im.getDepth());
+    }
+    out += "}";
+    return out;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: velloran-cli probe [--probe] [--entry audio|video|image] FILE...\n");
+}
+
+// True when the file can be opened for reading; prints why not otherwise.
+bool readable(const std::string& path) {
+    if (platform::isDirectory(path)) {
+        std::fprintf(stderr, "velloran-cli probe: %s: is a folder, not a file\n", path.c_str());
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        std::fprintf(stderr, "velloran-cli probe: cannot read %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+int runProbe(const std::vector<std::string>& args) {
+    bool probe = false;
+    std::string entry;
+    std::vector<std::string> files;
+    bool optionsDone = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsDone && a == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && a == "--probe") {
+            probe = true;
+        } else if (!optionsDone && (a == "--entry" || a.rfind("--entry=", 0) == 0)) {
+            if (a == "--entry") {
+                if (i + 1 >= args.size()) {
+                    std::fprintf(stderr,
+                                 "velloran-cli probe: --entry needs audio, video or image\n");
+                    return kExitUsage;
+                }
+                entry = args[++i];
+            } else {
+                entry = a.substr(8);
+            }
+            if (entry != "audio" && entry != "video" && entry != "image") {
+                std::fprintf(stderr,
+                             "velloran-cli probe: --entry takes audio, video or image, not '%s'\n",
+                             entry.c_str());
+                return kExitUsage;
+            }
+        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "velloran-cli probe: unknown option %s\n", a.c_str());
+            usage();
+            return kExitUsage;
+        } else {
+            files.push_back(a);
+        }
+    }
+    if (files.empty() || (probe && !entry.empty())) {
+        if (probe && !entry.empty())
+            std::fprintf(stderr, "velloran-cli probe: --probe and --entry exclude each other\n");
+        usage();
+        return kExitUsage;
+    }
+    // Standard output carries the JSON lines only.
+    setDiagnosticStream(stderr);
+
+    int status = kExitOk;
+    for (const std::string& path : files) {
+        if (!readable(path)) {
+            status = kExitFailed;
+            continue;
+        }
+        const std::string ext = extensionOf(path);
+        std::string line;
+        if (!entry.empty()) {
+            MediaFileInfo m;
+            int returned = 1;
+            if (entry == "audio") {
+                returned = ExtractAudioInfo(&m, path, ext, path);
+                if (returned == 0 || m.audio.ok == 0) status = kExitFailed;
+            } else if (entry == "video") {
+                ExtractVideoInfo(&m, path, ext);
+                if (m.video.ok == 0) status = kExitFailed;
+            } else {
+                ExtractImageInfo(&m, path, ext);
+                if (m.image.ok == 0) status = kExitFailed;
+            }
+            line = entryLine(path, entry, m, returned);
+        } else {
+            MediaInfo info;
+            if (InitMediaInfo(&info) != kParseOk) {
+                std::fprintf(stderr, "velloran-cli probe: out of memory\n");
+                return kExitFailed;
+            }
+            MediaFile file;
+            const char* parser = nullptr;
+            int code = file.open(path) ? parseFile(&info, &file, ext, probe, &parser)
+                                       : kParseNotThisFormat;
+            if (code != kParseOk) status = kExitFailed;
+            line = probeLine(path, info, parser, code);
+            FreeMediaInfo(&info);
+        }
+        std::fputs(line.c_str(), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+CommandRegistrar registrar({"probe", "read media files with the format parsers (JSON lines)",
+                            runProbe});
+
+}  // namespace
+
+}  // namespace velloran::cli

@@ -1,0 +1,151 @@
+// velloran-cli tags: rewrites the ID3v2 tag of an MP3 file and prints the
+// tags read back. Fields not given keep the values the file has now.
+#include "cli/command.h"
+
+#include "media/audio/id3_writer.h"
+#include "media/audio/mpeg_audio.h"
+#include "media/diagnostics.h"
+#include "platform/dir.h"
+#include "platform/text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace velloran::cli {
+
+namespace {
+
+using namespace velloran::media;
+
+void jsonField(std::string& out, const char* key, const MediaText& value) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += key;
+    out += "\":";
+    if (!value) {
+        out += "null";
+        return;
+    }
+    out += '"';
+    for (unsigned char c : platform::toValidUtf8(*value)) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: velloran-cli tags FILE [--title T] [--artist A] [--album B] [--genre G] "
+                 "[--comment C] [--year Y]\n");
+}
+
+// Reads the file's current tags. False (with a message) when it is not MPEG
+// audio.
+bool readTags(const std::string& path, MediaInfo& info) {
+    MediaFile file;
+    if (!file.open(path)) {
+        std::fprintf(stderr, "velloran-cli tags: cannot read %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (InitMediaInfo(&info) != kParseOk) return false;
+    if (ParseMpegAudio(&info, &file, 0) != kParseOk) {
+        std::fprintf(stderr, "velloran-cli tags: %s is not an MPEG audio file\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+int runTags(const std::vector<std::string>& args) {
+    struct Option {
+        const char* name;
+        MediaText MediaInfo::*field;
+        std::optional<std::string> value;
+    };
+    Option options[] = {
+        {"--title", &MediaInfo::title, {}},     {"--artist", &MediaInfo::artist, {}},
+        {"--album", &MediaInfo::album, {}},     {"--genre", &MediaInfo::genre, {}},
+        {"--comment", &MediaInfo::comment, {}}, {"--year", &MediaInfo::year, {}},
+    };
+    std::string path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        Option* matched = nullptr;
+        for (Option& o : options) {
+            if (a == o.name) matched = &o;
+        }
+        if (matched) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "velloran-cli tags: %s needs a value\n", a.c_str());
+                return kExitUsage;
+            }
+            matched->value = args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "velloran-cli tags: unknown option %s\n", a.c_str());
+            usage();
+            return kExitUsage;
+        } else if (path.empty()) {
+            path = a;
+        } else {
+            std::fprintf(stderr, "velloran-cli tags: one file at a time (%s and %s given)\n",
+                         path.c_str(), a.c_str());
+            return kExitUsage;
+        }
+    }
+    if (path.empty()) {
+        usage();
+        return kExitUsage;
+    }
+    if (platform::isDirectory(path)) {
+        std::fprintf(stderr, "velloran-cli tags: %s is a folder, not a file\n", path.c_str());
+        return kExitFailed;
+    }
+    setDiagnosticStream(stderr);
+
+    MediaInfo info;
+    if (!readTags(path, info)) return kExitFailed;
+    for (const Option& o : options) {
+        if (o.value) setMediaText(info.*o.field, *o.value);
+    }
+    int code = WriteId3v2Tag(&info, path);
+    FreeMediaInfo(&info);
+    if (code != 0) {
+        std::fprintf(stderr,
+                     "velloran-cli tags: could not rewrite the tag of %s (code %d); the file is "
+                     "unchanged\n",
+                     path.c_str(), code);
+        return kExitFailed;
+    }
+    MediaInfo back;
+    if (!readTags(path, back)) return kExitFailed;
+    std::string out = "{";
+    jsonField(out, "path", path);
+    jsonField(out, "title", back.title);
+    jsonField(out, "artist", back.artist);
+    jsonField(out, "album", back.album);
+    jsonField(out, "genre", back.genre);
+    jsonField(out, "comment", back.comment);
+    jsonField(out, "year", back.year);
+    out += "}\n";
+    std::fputs(out.c_str(), stdout);
+    FreeMediaInfo(&back);
+    return kExitOk;
+}
+
+CommandRegistrar registrar({"tags", "rewrite the ID3v2 tag of an MP3 file and print it", runTags});
+
+}  // namespace
+
+}  // namespace velloran::cli
