@@ -12,7 +12,9 @@
 #include "media/extract.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 #include <unordered_map>
 
@@ -67,6 +69,20 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
     FolderState state;
     state.folder = platform::withTrailingSeparator(folderIn);
     state.root = platform::withTrailingSeparator(rootIn);
+    // A symbolic link back to a folder that is being walked would make the
+    // walk endless (and delete the picture list that folder is writing).
+    std::error_code ec;
+    std::string real = std::filesystem::canonical(state.folder, ec).string();
+    if (ec) real = state.folder;
+    if (walking_.size() >= kMaxDepth ||
+        std::find(walking_.begin(), walking_.end(), real) != walking_.end()) {
+        return 0;
+    }
+    walking_.push_back(real);
+    struct Leave {
+        std::vector<std::string>& stack;
+        ~Leave() { stack.pop_back(); }
+    } leave{walking_};
     deleteJpgPlaylist(state.folder);
     if (!db_.isOpen()) {
         std::printf("Open DB failed!\n");

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velloran::catalogue::db {
 class SqliteTransaction;
@@ -56,6 +57,8 @@ class Scanner {
     // Commits the open batch (if any).
     void endBatch();
     static constexpr int kBatchRows = 32768;
+    // Folders deeper than this below the walk's start are left out.
+    static constexpr size_t kMaxDepth = 128;
 
     // Walks `folder` and, through addSubfolder, everything below it. 0, or -1
     // when the catalogue is not open.
@@ -85,6 +88,7 @@ class Scanner {
     ScanEnvironment env_;
     std::unique_ptr<db::SqliteTransaction> batch_;
     int batchWrites_ = 0;
+    std::vector<std::string> walking_;  // real paths of the folders being walked
     long files_ = 0;
     long folders_ = 0;
 };

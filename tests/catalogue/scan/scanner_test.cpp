@@ -135,6 +135,18 @@ TEST_F(ScannerTest, NamesWithQuotesAndWildcardsAreStoredAsTheyAre) {
     EXPECT_EQ(rows(published(), "select Filename from audio"), (Rows{{media(odd)}}));
 }
 
+TEST_F(ScannerTest, SymbolicLinkLoopsEndTheWalk) {
+    put("a/x.wav");
+    fs::create_directory_symlink(media(), media("a/back"));
+    fs::create_directory_symlink(media("a"), media("a/self"));
+    put("b/pics/p.jpg");
+    fs::create_directory_symlink(media("b"), media("b/pics/up"));
+    addMediaFolder();
+    EXPECT_EQ(rows(published(), "select Filename from audio"), (Rows{{media("a/x.wav")}}));
+    EXPECT_EQ(rows(published(), "select Filename from image"), (Rows{{media("b/pics/p.jpg")}}));
+    EXPECT_EQ(readBytes(media("b/pics/JpgPlaylist.sls")), std::string("p\0.\0j\0p\0g\0\r\n\0", 13));
+}
+
 TEST_F(ScannerTest, ScanTypeListDecidesWhatIsCatalogued) {
     put("a.wav");
     put("b.jpg");
