@@ -2,9 +2,12 @@
 // cells. The Media Files page implements it over its list widget; the tests
 // and the headless browse command use MemoryRowSink.
 //
-// The column calls come from the UI thread. The row calls also come from the
-// list-filling thread; an implementation applies all calls in the order they
-// are made (a widget implementation posts them to its UI thread in order).
+// The column changes come from the UI thread. The fill thread reads the
+// column count and titles and writes rows, so those calls must be safe from
+// any thread (a widget implementation keeps a copy of the titles), and all
+// changes must take effect in the order they are made (a widget
+// implementation posts them to its UI thread in order, and never blocks the
+// fill thread on the UI thread).
 #pragma once
 
 #include <string>

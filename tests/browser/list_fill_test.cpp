@@ -205,6 +205,18 @@ TEST_F(ListFillTest, PlaylistRowsInFileOrder) {
     EXPECT_EQ(selectPath({"Music", "All Tracks"}).size(), 1u);
 }
 
+TEST_F(ListFillTest, PlaylistsAloneListNoTracks) {
+    put("lists/party.m3u", "a.mp3\n");
+    put("lists/mix.pls", "[playlist]\nFile1=a.mp3\n");
+    share("lists", "lists");
+    EXPECT_TRUE(selectPath({"Music", "All Tracks"}).empty());
+    EXPECT_EQ(selectPath({"Music", "Playlists", "mix.pls"}).size(), 1u);
+    // The playlists' own group lists no track either.
+    TreeItem genres = open({"Music", "Genres"});
+    ASSERT_EQ(tree_.children(genres).size(), 1u);
+    EXPECT_TRUE(select(tree_.children(genres)[0]).empty());
+}
+
 TEST_F(ListFillTest, VideoRowsShowTheirSubtitles) {
     put("Films/film.avi", corpusFile("avi/small__AudioVideoInterleave.avi"));
     put("Films/film.srt");

@@ -1,0 +1,269 @@
+// velloran-cli browse [TREEPATH]: the Media Files page without a screen. It
+// shows the media tree as a player sees it and the file list of a container,
+// read from the published catalogue and the files themselves; it writes
+// nothing, so it may run while the control panel runs.
+#include "app/configuration.h"
+#include "app/media_files_texts.h"
+#include "browser/list_fill.h"
+#include "browser/media_tree.h"
+#include "browser/memory_tree.h"
+#include "browser/row_sink.h"
+#include "catalogue/db/catalogue_files.h"
+#include "cli/command.h"
+#include "cli/program_folder.h"
+#include "platform/dir.h"
+#include "platform/paths.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace velloran::cli {
+
+namespace {
+
+using browser::kNoItem;
+using browser::TreeItem;
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// A cell of a tab-separated line: tabs and line ends inside a file name would
+// break the line, so they are written as \t, \n and \r.
+std::string tsvCell(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Prints the file list as it is filled: a row is complete once the next one
+// starts (the fill writes rows in order, cells left to right), so the output
+// follows the parsing instead of waiting for the whole list.
+class PrintingRowSink final : public browser::RowSink {
+  public:
+    explicit PrintingRowSink(bool json) : json_(json) {}
+
+    void deleteAllColumns() override { columns_.clear(); }
+    void insertColumn(int index, const std::string& title, int) override {
+        if (index < 0 || index > static_cast<int>(columns_.size())) index = columns_.size();
+        columns_.insert(columns_.begin() + index, title);
+    }
+    int columnCount() const override { return static_cast<int>(columns_.size()); }
+    std::string columnTitle(int column) const override {
+        return column >= 0 && column < columnCount() ? columns_[column] : std::string();
+    }
+    void deleteAllRows() override {
+        pending_.clear();
+        hasPending_ = false;
+    }
+    int insertRow(int, const std::string& text) override {
+        flush();
+        pending_.assign(columns_.size() > 0 ? columns_.size() : 1, std::string());
+        pending_[0] = text;
+        hasPending_ = true;
+        return rows_++;
+    }
+    void setCell(int row, int column, const std::string& text) override {
+        if (!hasPending_ || row != rows_ - 1) return;
+        if (column < 0 || column >= static_cast<int>(pending_.size())) return;
+        pending_[column] = text;
+    }
+
+    // Prints the last row (and the header of an empty list).
+    void finish() { flush(); }
+
+  private:
+    void header() {
+        if (headerDone_ || json_) return;
+        std::string line;
+        for (size_t i = 0; i < columns_.size(); ++i) line += (i ? "\t" : "") + tsvCell(columns_[i]);
+        std::printf("%s\n", line.c_str());
+        headerDone_ = true;
+    }
+    void flush() {
+        header();
+        if (!hasPending_) return;
+        std::string line;
+        if (json_) {
+            line = "{";
+            for (size_t i = 0; i < pending_.size() && i < columns_.size(); ++i) {
+                line += (i ? "," : "") + jsonString(columns_[i]) + ":" + jsonString(pending_[i]);
+            }
+            line += "}";
+        } else {
+            for (size_t i = 0; i < pending_.size(); ++i)
+                line += (i ? "\t" : "") + tsvCell(pending_[i]);
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        hasPending_ = false;
+    }
+
+    bool json_;
+    std::vector<std::string> columns_;
+    std::vector<std::string> pending_;
+    bool hasPending_ = false;
+    bool headerDone_ = false;
+    int rows_ = 0;
+};
+
+std::vector<std::string> splitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '/') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+// The child of `parent` named by the next parts of the path. A group value or
+// a folder name may itself hold "/" (an artist "AC/DC"), so the longest run
+// of parts that names a child wins. Returns how many parts it took (0: none).
+size_t matchChild(const browser::MemoryTree& tree, TreeItem parent,
+                  const std::vector<std::string>& parts, size_t from, TreeItem& found) {
+    for (size_t end = parts.size(); end > from; --end) {
+        std::string text = parts[from];
+        for (size_t i = from + 1; i < end; ++i) text += "/" + parts[i];
+        TreeItem child = tree.findChild(parent, text);
+        if (child != kNoItem) {
+            found = child;
+            return end - from;
+        }
+    }
+    return 0;
+}
+
+// Roots are always expanded (OnlineMedia has no children); other items when
+// they show an expand button.
+bool isContainer(const browser::MemoryTree& tree, TreeItem item) {
+    return tree.parent(item) == kNoItem || tree.hasChildren(item);
+}
+
+void printChildren(const browser::MemoryTree& tree, TreeItem item, bool json) {
+    for (TreeItem child : tree.children(item)) {
+        const std::string text = tree.text(child);
+        const bool button = tree.hasChildren(child);
+        if (json) {
+            std::printf("{\"name\":%s,\"expandable\":%s}\n", jsonString(text).c_str(),
+                        button ? "true" : "false");
+        } else {
+            std::printf("%s%s\n", tsvCell(text).c_str(), button ? "/" : "");
+        }
+    }
+}
+
+int runBrowse(const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = arguments;
+    CommonOptions options;
+    if (!takeCommonOptions(args, options)) return kExitUsage;
+    bool files = false;
+    std::vector<std::string> rest;
+    for (const std::string& a : args) {
+        if (a == "--files") {
+            files = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "velloran-cli browse: unknown option %s\n", a.c_str());
+            return kExitUsage;
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.size() > 1) {
+        std::fprintf(stderr,
+                     "usage: velloran-cli browse [TREEPATH] [--files] [--json] [--dir DIR]\n");
+        return kExitUsage;
+    }
+    if (!platform::fileExists(catalogue::db::kPublishedCatalogue)) {
+        std::fprintf(stderr,
+                     "velloran-cli browse: %s holds no catalogue (ares.dll is missing); add a "
+                     "shared folder first\n",
+                     platform::currentDirectory().c_str());
+        return kExitFailed;
+    }
+
+    app::computeConfigurationPaths();
+    app::loadBrandName();
+    app::loadMediaFilesTexts();
+
+    browser::MemoryTree tree;
+    browser::MediaTreeModel model(tree);
+    model.BuildRoots();
+
+    const std::vector<std::string> parts =
+        rest.empty() ? std::vector<std::string>() : splitPath(rest[0]);
+    TreeItem item = kNoItem;
+    std::string walked;
+    for (size_t i = 0; i < parts.size();) {
+        TreeItem child = kNoItem;
+        const size_t taken = matchChild(tree, item, parts, i, child);
+        if (taken == 0) {
+            std::fprintf(stderr, "velloran-cli browse: %s has no item \"%s\"; it holds:\n",
+                         walked.empty() ? "the tree" : walked.c_str(), parts[i].c_str());
+            for (TreeItem c : tree.children(item)) {
+                if (!tree.text(c).empty()) std::fprintf(stderr, "  %s\n", tree.text(c).c_str());
+            }
+            return kExitFailed;
+        }
+        i += taken;
+        item = child;
+        walked += (walked.empty() ? "" : "/") + tree.text(child);
+        // Items on the way are expanded; the last one only when it is a
+        // container (it has an expand button) and its files were not asked for.
+        const bool last = i == parts.size();
+        if (!last || (!files && isContainer(tree, item))) model.OnItemExpanding(item, true);
+    }
+
+    if (item == kNoItem || (!files && isContainer(tree, item))) {
+        printChildren(tree, item, options.json);
+        return kExitOk;
+    }
+    PrintingRowSink sink(options.json);
+    browser::ListFill fill(sink);
+    const int result = fill.fillNow(model, item);
+    if (result != 0) {
+        std::fprintf(stderr, "velloran-cli browse: cannot open the catalogue %s\n",
+                     catalogue::db::kPublishedCatalogue);
+        return kExitFailed;
+    }
+    sink.finish();
+    return kExitOk;
+}
+
+const CommandRegistrar registrar({"browse",
+                                  "[TREEPATH] [--files]  the media tree and file lists as players "
+                                  "see them",
+                                  runBrowse});
+
+}  // namespace
+
+}  // namespace velloran::cli
