@@ -33,6 +33,9 @@ const std::array<const char*, 8> kImageColumnKeys{
 
 namespace {
 
+// Never a value of the file: an INI value holds no line feed.
+constexpr char kAbsent[] = "\n";
+
 MediaFilesTexts builtInTexts() {
     MediaFilesTexts texts;
     texts.containerNames = {"Movie",     "All Videos", "Folders", "Music",       "All Tracks",
@@ -96,8 +99,13 @@ MediaFilesTexts readMediaFilesTexts(const std::string& languageFile) {
     for (long n = 1; n <= count; ++n) {
         char key[40];
         std::snprintf(key, sizeof key, "%s%03ld", kSubtitleKeyPrefix, n);
-        texts.subtitleExtensions[n - 1] = platform::iniReadString(
-            languageFile, kMediaFilesSection, key, kMissingText, kSubtitleExtensionSize);
+        // A missing value, or one too long for an entry, is skipped: the
+        // entry keeps what it held. A fallback text or a cut extension would
+        // only ever match the wrong files.
+        const std::string value =
+            platform::iniReadString(languageFile, kMediaFilesSection, key, kAbsent, 256);
+        if (value == kAbsent || value.size() >= kSubtitleExtensionSize) continue;
+        texts.subtitleExtensions[n - 1] = value;
     }
     return texts;
 }

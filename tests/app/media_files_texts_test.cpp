@@ -25,10 +25,11 @@ TEST_F(MediaFilesTextsTest, SubtitleExtensionsFromTheLanguageFile) {
         {"Video_Subtilte_Ext_Num= +3x\nVideo_Subtilte_Ext_001=a\nVideo_Subtilte_Ext_002=b\n"
          "Video_Subtilte_Ext_003=c\n",
          {"a", "b", "c", ""}},
-        // A long value is cut to 15 characters; a missing numbered key reads
-        // the cut fallback text.
-        {"Video_Subtilte_Ext_Num=2\nVideo_Subtilte_Ext_001=abcdefghijklmnopqrst\n",
-         {"abcdefghijklmno", "Can't find this", "", ""}},
+        // A value too long for an entry, or a missing numbered key, is
+        // skipped: the entry keeps its earlier value.
+        {"Video_Subtilte_Ext_Num=3\nVideo_Subtilte_Ext_001=abcdefghijklmnop\n"
+         "Video_Subtilte_Ext_003=abcdefghijklmno\n",
+         {"srt", "lrc", "abcdefghijklmno", ""}},
     };
     const auto file = folder() / "lang.ini";
     for (const Case& c : cases) {
