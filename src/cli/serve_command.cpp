@@ -14,6 +14,7 @@
 #include "cli/command.h"
 #include "cli/program_folder.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "shell/client_row.h"
 #include "shell/headless_panel.h"
 
@@ -42,6 +43,15 @@ std::string jsonText(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+// The reports come from another process: their texts are made valid UTF-8
+// and kept on one line.
+std::string printable(const std::string& text) {
+    std::string out = platform::toValidUtf8(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
 }
 
 // One line per event, plain or JSON.
@@ -75,15 +85,19 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
               "updater started (pid " + std::to_string(pid) + ")");
     }
     void serverAnnounced(const shell::ServerListEntry& e) override {
-        event("server-announced", {{"name", jsonText(e.name)}, {"address", jsonText(e.address)}},
-              "server announced: " + e.name + " at " + e.address);
+        std::string name = printable(e.name), address = printable(e.address);
+        event("server-announced", {{"name", jsonText(name)}, {"address", jsonText(address)}},
+              "server announced: " + name + " at " + address);
     }
     void serverGone(const shell::ServerListEntry& e) override {
-        event("server-gone", {{"name", jsonText(e.name)}, {"address", jsonText(e.address)}},
-              "server gone: " + e.name + " at " + e.address);
+        std::string name = printable(e.name), address = printable(e.address);
+        event("server-gone", {{"name", jsonText(name)}, {"address", jsonText(address)}},
+              "server gone: " + name + " at " + address);
     }
     void clientStatus(const shell::ClientStatusRecord& r) override {
         shell::ClientRowTexts row = shell::clientRowTexts(r);
+        row.address = printable(row.address);
+        row.file = printable(row.file);
         event("client",
               {{"address", jsonText(row.address)},
                {"file", jsonText(row.file)},
