@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,40 @@ TEST_F(CatalogueCliTest, AddRefreshDeleteAndDeleteAll) {
     ASSERT_EQ(cli("delete-all").code, 0);
     EXPECT_EQ(folders(), "");
     EXPECT_TRUE(workingEqualsPublished());
+}
+
+TEST_F(CatalogueCliTest, InterruptCancelsAndLeavesTheCatalogueAsItWas) {
+    for (int d = 0; d < 40; ++d) {
+        for (int f = 0; f < 200; ++f) {
+            put(root_ / "media/Big" / std::to_string(d) / (std::to_string(f) + ".wav"), "");
+        }
+    }
+    ASSERT_EQ(cli("add Big --quiet").code, 0);
+    std::string before = slurp(root_ / "program/ares.dll");
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int err = open((root_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execl(VELLORAN_BIN_DIR "/velloran-cli", "velloran-cli", "refresh-all", "--quiet", "--dir",
+              (root_ / "program").c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The job's first transaction on the working copy shows it has started.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(root_ / "program/rereva.dll-journal") &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(200);
+    }
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_NE(slurp(root_ / "err").find("cancelled"), std::string::npos);
+    EXPECT_TRUE(workingEqualsPublished());
+    EXPECT_EQ(slurp(root_ / "program/ares.dll"), before);
 }
 
 TEST_F(CatalogueCliTest, UsageErrorsAndMissingFolders) {
