@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "app/server_interface.h"
 #include "app/support/program_folder.h"
 #include "platform/ini.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "platform/session.h"
+#include "platform/text.h"
 #include "platform/window_bus.h"
 
 namespace velloran::app {
@@ -146,6 +150,46 @@ TEST_F(StartupTest, SecondStartEndsSilentlyAndLeavesTheFirstAlone) {
 
     first.ExitInstance();
     EXPECT_FALSE(platform::regKeyExists(Hive::LocalMachine, "SOFTWARE\\ImageMagick"));
+}
+
+// Run in a child process by the test below: one start in the current
+// directory; the exit code tells the outcome and how many UI steps ran.
+TEST(StartupChild, OneStartInTheCurrentFolder) {
+    if (!std::getenv("VELLORAN_APP_CHILD_START")) GTEST_SKIP() << "started by another test only";
+    RecordingUi ui;
+    CVelloranApp app;
+    app.setUi(&ui);
+    app.InitInstance();
+    app.ExitInstance();
+    std::exit(static_cast<int>(app.outcome()) * 10 + static_cast<int>(ui.calls.size()));
+}
+
+TEST_F(StartupTest, SecondStartInAnotherProcess) {
+    writeConsumerIni("HALMERIX");
+    auto startChild = [&] {
+        setenv("VELLORAN_APP_CHILD_START", "1", 1);
+        platform::StartOptions options;
+        options.workingDirectory = folder().string();
+        auto child = platform::Process::start(
+            "\"" + platform::joinPath(platform::programDirectory(), "test_app") +
+                "\" --gtest_filter=StartupChild.OneStartInTheCurrentFolder",
+            options);
+        unsetenv("VELLORAN_APP_CHILD_START");
+        if (!child) return -1;
+        return child->wait(std::chrono::seconds(30)).value_or(-2);
+    };
+    {
+        CVelloranApp first;
+        ASSERT_FALSE(first.InitInstance());
+        ASSERT_TRUE(first.ownsInstance());
+        // Ended at the instance check, with no window and no message.
+        EXPECT_EQ(startChild(), static_cast<int>(StartOutcome::AlreadyRunning) * 10);
+        EXPECT_EQ(platform::regGetString(Hive::LocalMachine, kCurrentKey, "BinPath"),
+                  folder().string());
+        first.ExitInstance();
+    }
+    // Once the first instance is gone, a start runs through: drop window and sheet.
+    EXPECT_EQ(startChild(), static_cast<int>(StartOutcome::SheetClosed) * 10 + 2);
 }
 
 TEST_F(StartupTest, BrandDecidesWhatIsShown) {
