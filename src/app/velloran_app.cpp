@@ -21,56 +21,63 @@
 namespace velloran::app {
 
 CVelloranApp::CVelloranApp() {
-    computeConfigurationPaths();                             // A1
-    loadBrandName();                                         // A2
-    loadMediaFilesTexts();                                   // A3
-    defaultServerName_ = defaultServerName(currentBrand());  // A4
+    computeConfigurationPaths();
+    loadBrandName();
+    loadMediaFilesTexts();
+    defaultServerName_ = defaultServerName(currentBrand());
 }
 
 CVelloranApp::~CVelloranApp() = default;
 
+// The start-up sequence. Its order matters to the server and to a second
+// start: the default file types, the image library's keys, the server's name
+// file and the working folders come first; then the environment and the
+// instance check; only a claimed instance writes the exit flag and goes on to
+// the windows. Control containment, 3-D controls and the rich-edit library
+// need no set-up with Qt.
 bool CVelloranApp::InitInstance() {
-    // B1 (ActiveX control containment) has no counterpart here.
-    ResetScanTypeList();                                    // B2
-    imageLibraryKeys_.write(platform::currentDirectory());  // B3
-    createServerNameFile();                                 // B4
-    createWorkingFolders();                                 // B5
+    ResetScanTypeList();
+    imageLibraryKeys_.write(platform::currentDirectory());
+    createServerNameFile();
+    createWorkingFolders();
     liveUpdateFolder_ = LiveUpdateFolder();
-    computeConfigurationPaths();                 // B6
-    if (!initialiseEnvironment()) return false;  // B7
-    // B8 (3-D controls, the rich-edit library) has no counterpart here.
+    computeConfigurationPaths();
+    if (!initialiseEnvironment()) return false;
 
-    const BrandTraits* brand = currentBrandTraits();
-    // B9: a brand that is none of the three shows no window at all, the drop
+    // A brand that is none of the three shows no window at all, the drop
     // window included.
+    const BrandTraits* brand = currentBrandTraits();
     if (ui_ && brand && brand->hasDropWindow) ui_->createDropWindow(*brand);
 
-    sheetCaption_ = languageText("PropertySheet", "Title");  // B10
+    sheetCaption_ = languageText("PropertySheet", "Title");
 
-    if (!brand) {  // B11
+    if (!brand) {
         outcome_ = StartOutcome::UnknownBrand;
         return false;
     }
-    if (ui_) ui_->runMainSheet(*brand, sheetCaption_);  // B11, B12
+    if (ui_) ui_->runMainSheet(*brand, sheetCaption_);
     outcome_ = StartOutcome::SheetClosed;
     return false;
 }
 
+// Undoes start-up, in this order. Only "AVServer" is closed here: the other
+// mutexes stay claimed until the process ends, so that the catalogue's and
+// the list fill's users find them to the last moment.
 int CVelloranApp::ExitInstance() {
-    imageLibraryKeys_.restore();  // C1
-    if (comStarted_) {            // C2
+    imageLibraryKeys_.restore();
+    if (comStarted_) {
         platform::comUninitialize();
         comStarted_ = false;
     }
-    instanceMutex_.reset();  // C3
-    if (socketsStarted_) {   // C4
+    instanceMutex_.reset();
+    if (socketsStarted_) {
         platform::socketsCleanup();
         socketsStarted_ = false;
     }
-    if (auto window = platform::findWindow({}, kContentAggregationTitle)) {  // C5
+    if (auto window = platform::findWindow({}, kContentAggregationTitle)) {
         platform::postMessage(*window, platform::WM_CLOSE, 0, 0);
     }
-    if (oleStarted_) {  // C6: what the framework's own exit ends
+    if (oleStarted_) {
         platform::oleUninitialize();
         oleStarted_ = false;
     }
@@ -89,7 +96,7 @@ void CVelloranApp::createServerNameFile() {
 }
 
 bool CVelloranApp::initialiseEnvironment() {
-    if (!platform::oleInitialize()) {  // B7.1
+    if (!platform::oleInitialize()) {
         outcome_ = StartOutcome::OleFailed;
         if (ui_) {
             ui_->showMessage("Ole Initialization Failed");
@@ -99,25 +106,25 @@ bool CVelloranApp::initialiseEnvironment() {
         return false;
     }
     oleStarted_ = true;
-    comStarted_ = platform::comInitialize();  // B7.2
-    if (!platform::socketsStartup(2, 2)) {    // B7.3
+    comStarted_ = platform::comInitialize();
+    if (!platform::socketsStartup(2, 2)) {
         outcome_ = StartOutcome::SocketsFailed;
         std::printf("Failed to load Winsock library!\n");
         std::fflush(stdout);
         return false;
     }
     socketsStarted_ = true;
-    // B7.4: a server left running closes; the running instance (if any)
+    // A server left running closes; the running instance (if any)
     // restarts its own server within one watchdog period.
     if (auto server = platform::findWindow({}, kServerWindowTitle)) {
         platform::postMessage(*server, platform::WM_CLOSE, 0, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    if (!claimInstance()) {  // B7.5
+    if (!claimInstance()) {
         outcome_ = StartOutcome::AlreadyRunning;
         return false;
     }
-    writeServerExitFlag(false);  // B7.6
+    writeServerExitFlag(false);
     return true;
 }
 

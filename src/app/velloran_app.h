@@ -47,7 +47,8 @@ enum class StartOutcome {
 
 class CVelloranApp {
   public:
-    // A1-A4: paths, brand, the media files page's texts, the default server name.
+    // Resolves the configuration paths, the brand, the media files page's
+    // texts and the brand's default server name.
     CVelloranApp();
     ~CVelloranApp();
     CVelloranApp(const CVelloranApp&) = delete;
@@ -71,9 +72,9 @@ class CVelloranApp {
     bool ownsInstance() const;
 
   private:
-    // B4
+    // Writes the brand's default name when the server has no name file yet.
     void createServerNameFile();
-    // B7: environment and instance; false ends start-up.
+    // The environment and the instance; false ends start-up.
     bool initialiseEnvironment();
     bool claimInstance();
 
