@@ -155,7 +155,14 @@ TEST_F(ServeTest, PrintsTheServersReportsAndClosesItsPopups) {
         waitUntil([&] { return count(serverLog(), "pop-up static closed by WM_CLOSE"); }, 3s));
     EXPECT_TRUE(
         waitUntil([&] { return count(serverLog(), "pop-up foreground closed by WM_QUIT"); }, 3s));
-    EXPECT_EQ(stopServe(), 0);
+
+    // Another program may ask the panel to exit (WM_REQUEST_EXIT, 1494).
+    auto panel = velloran::platform::findWindow({}, "Serve Test Panel");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(velloran::platform::postMessage(*panel, 1494, 0, 0));
+    EXPECT_EQ(serve_->wait(10s), 0);
+    EXPECT_EQ(exitFlag(), "1");
+    EXPECT_FALSE(serverWindow());
 }
 
 TEST_F(ServeTest, LeavesPopupsAloneWhenTheSwitchIsOff) {
