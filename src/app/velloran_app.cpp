@@ -91,7 +91,10 @@ bool CVelloranApp::ownsInstance() const {
 
 void CVelloranApp::createServerNameFile() {
     const std::string path = platform::joinPath(platform::currentDirectory(), kServerNameFile);
-    if (platform::fileExists(path)) return;
+    // A brand that is none of the three has no default name, and its start
+    // ends before any window; an empty name file written now would stay and
+    // leave the server nameless after the brand is set right.
+    if (defaultServerName_.empty() || platform::fileExists(path)) return;
     platform::writeFileAtomic(path, defaultServerName_);
 }
 

@@ -221,6 +221,8 @@ TEST_F(StartupTest, BrandDecidesWhatIsShown) {
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(app.outcome(), c.outcome) << c.brand;
         EXPECT_EQ(ui.calls, c.calls) << c.brand;
+        // An unknown brand writes no (empty) name file that would outlive it.
+        EXPECT_EQ(fs::exists(folder() / "ServerName.change"), *c.serverName != 0) << c.brand;
         EXPECT_EQ(readText(folder() / "ServerName.change"), c.serverName) << c.brand;
         // An unknown brand still ran every step up to the caption.
         EXPECT_EQ(app.SheetCaption(), "Media Server") << c.brand;
