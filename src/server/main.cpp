@@ -147,7 +147,8 @@ void sleepUnlessClosing(ServerState& state, std::chrono::milliseconds ms) {
 
 void report(ServerState& state, uint64_t code, const std::vector<uint8_t>& payload,
             const std::string& what) {
-    bool sent = sendReport(state.panelTitle, code, payload, kFindPanelMs);
+    bool sent = sendReport(state.panelTitle, code, payload, kFindPanelMs,
+                           [&] { return state.closeRequested || state.exitRequested; });
     logLine("report " + std::to_string(code) + " " + what +
             (sent ? "" : ": not delivered (no window \"" + state.panelTitle + "\")"));
 }

@@ -54,7 +54,7 @@ std::string panelWindowTitle() {
 }
 
 bool sendReport(const std::string& panelTitle, uint64_t code, const std::vector<uint8_t>& payload,
-                int findTimeoutMs) {
+                int findTimeoutMs, const std::function<bool()>& cancel) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(findTimeoutMs);
     for (;;) {
         if (auto panel = platform::findWindow({}, panelTitle)) {
@@ -62,7 +62,7 @@ bool sendReport(const std::string& panelTitle, uint64_t code, const std::vector<
                                                  std::chrono::seconds(5));
             return result.has_value();
         }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline || (cancel && cancel())) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ std::vector<uint8_t> clientStatusBytes(const std::string& address, const std::st
 std::string panelWindowTitle();
 
 // Sends one report; waits up to `findTimeoutMs` for the main window to
-// appear. False when it was not found or did not answer.
+// appear, unless `cancel` becomes true. False when it was not found or did
+// not answer.
 bool sendReport(const std::string& panelTitle, uint64_t code, const std::vector<uint8_t>& payload,
-                int findTimeoutMs);
+                int findTimeoutMs, const std::function<bool()>& cancel = {});
 
 }  // namespace velloran::server

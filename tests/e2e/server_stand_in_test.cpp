@@ -109,6 +109,18 @@ TEST_F(StandInTest, MissingOrBrokenCatalogueIsLoggedNotFatal) {
     EXPECT_TRUE(waitUntil([&] { return logHas("./ares.dll cannot be read"); }));
 }
 
+TEST_F(StandInTest, AReportWithoutAPanelDoesNotHoldUpTheClose) {
+    server_ = start("--panel-title \"No Such Panel\" --announce 10.0.0.2 Kitchen");
+    ASSERT_TRUE(server_);
+    ASSERT_TRUE(
+        waitUntil([] { return velloran::platform::findWindow({}, "AV VararAderav").has_value(); }));
+    auto window = velloran::platform::findWindow({}, "AV VararAderav");
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(velloran::platform::postMessage(*window, velloran::platform::WM_CLOSE, 0, 0));
+    EXPECT_EQ(server_->wait(1500ms), 0);  // the report would wait five seconds for the panel
+    EXPECT_TRUE(logHas("report 66 announce Kitchen at 10.0.0.2: not delivered"));
+}
+
 TEST_F(StandInTest, OneServerAtATimeAndBadOptionsAreRefused) {
     server_ = start();
     ASSERT_TRUE(
