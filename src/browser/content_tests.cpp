@@ -15,11 +15,13 @@ using catalogue::db::SqliteDb;
 using catalogue::db::SqliteRecordset;
 
 bool MediaTreeModel::ContentTest(const std::string& path, int code) const {
-    SqliteDb db;
-    if (!openCatalogue(db)) {
+    CatalogueScope scope(*this);
+    SqliteDb* connection = catalogueDb();
+    if (!connection) {
         std::printf("Open DB failed!\n");
         return false;
     }
+    SqliteDb& db = *connection;
     switch (code) {
         case kHasVideoFolder:
         case kHasAudioFolder:
@@ -52,10 +54,10 @@ bool MediaTreeModel::ContentTest(const std::string& path, int code) const {
 }
 
 bool MediaTreeModel::AnySharedFolderHasContent(TreeItem, int kind) {
-    SqliteDb db;
-    if (!openCatalogue(db)) return false;
-    LoadSharedFolders(db);
-    db.close();
+    CatalogueScope scope(*this);
+    SqliteDb* db = catalogueDb();
+    if (!db) return false;
+    LoadSharedFolders(*db);
     for (const SharedFolderEntry& folder : folders_.sharedFolders()) {
         if (ContentTest(folder.path, kind)) return true;
     }
@@ -66,6 +68,7 @@ bool MediaTreeModel::SubdirHasContent(TreeItem item, const std::string& path, in
     // A folder without a known path has nothing to look at (an empty path
     // would otherwise name the root of the file system).
     if (path.empty()) return false;
+    CatalogueScope scope(*this);
     const std::string folder = platform::withTrailingSeparator(path);
     bool found = false;
     platform::forEachEntry(folder, [&](const platform::DirEntry& entry) {

@@ -47,9 +47,25 @@ const std::string& MediaTreeModel::allItemsName(int kind) const {
     }
 }
 
-bool MediaTreeModel::openCatalogue(SqliteDb& db) const {
-    // The browser only reads: a missing catalogue is never created here.
-    return db.openExisting(catalogue_) == 0;
+MediaTreeModel::CatalogueScope::CatalogueScope(const MediaTreeModel& model) : model_(model) {
+    ++model_.scopeDepth_;
+}
+
+MediaTreeModel::CatalogueScope::~CatalogueScope() {
+    if (--model_.scopeDepth_ == 0) {
+        model_.scopeDb_.reset();
+        model_.scopeOpened_ = false;
+    }
+}
+
+SqliteDb* MediaTreeModel::catalogueDb() const {
+    if (!scopeOpened_) {
+        scopeOpened_ = true;
+        scopeDb_ = std::make_unique<SqliteDb>();
+        // The browser only reads: a missing catalogue is never created here.
+        if (scopeDb_->openExisting(catalogue_) != 0) scopeDb_.reset();
+    }
+    return scopeDb_.get();
 }
 
 void MediaTreeModel::appendPlaceholder(TreeItem item) {
@@ -96,6 +112,7 @@ void MediaTreeModel::BuildRoots() {
 }
 
 int MediaTreeModel::OnItemExpanding(TreeItem item, bool expand) {
+    CatalogueScope scope(*this);
     tree_.select(item);
     if (expand) {
         ExpandNode(item);
@@ -133,6 +150,7 @@ std::string MediaTreeModel::PlaylistPathOf(TreeItem item) const {
 
 void MediaTreeModel::ExpandNode(TreeItem item) {
     if (item == kNoItem) return;
+    CatalogueScope scope(*this);
     const TreeItem parent = tree_.parent(item);
     if (parent == kNoItem) {
         expandRoot(item);
@@ -197,21 +215,21 @@ void MediaTreeModel::expandContainer(TreeItem item) {
     clearChildren(item);
     const int kind = RootKindOf(item);
     if (kind < kKindMovie || kind > kKindPhoto) return;
-    SqliteDb db;
-    if (!openCatalogue(db)) return;
+    SqliteDb* db = catalogueDb();
+    if (!db) return;
     const std::string text = tree_.text(item);
     if (text == allItemsName(kind)) return;  // a leaf: its files are listed on selection
     if (text == foldersName(kind)) {
-        expandFolders(db, item, kind);
+        expandFolders(*db, item, kind);
     } else if (kind == kKindMusic) {
         if (text == name(Container::MusicPlaylists)) {
-            FillPlaylists(db, item);
+            FillPlaylists(*db, item);
         } else if (text == name(Container::MusicGenres)) {
-            FillGroups(db, item, kHasGenres);
+            FillGroups(*db, item, kHasGenres);
         } else if (text == name(Container::MusicArtists)) {
-            FillGroups(db, item, kHasArtists);
+            FillGroups(*db, item, kHasArtists);
         } else if (text == name(Container::MusicAlbums)) {
-            FillGroups(db, item, kHasAlbums);
+            FillGroups(*db, item, kHasAlbums);
         }
     }
 }
@@ -229,6 +247,7 @@ void MediaTreeModel::expandFolders(SqliteDb& db, TreeItem item, int kind) {
 
 void MediaTreeModel::CollapseNode(TreeItem item) {
     if (item == kNoItem) return;
+    CatalogueScope scope(*this);
     const TreeItem parent = tree_.parent(item);
     if (parent == kNoItem) {
         clearChildren(item);

@@ -82,7 +82,21 @@ class MediaTreeModel {
     PlaylistRegistry& playlists() { return playlists_; }
 
   private:
-    bool openCatalogue(catalogue::db::SqliteDb& db) const;
+    // One tree operation (an expansion, a collapse, a test called from
+    // outside) reads the catalogue through one connection, opened on first
+    // use and closed when the outermost operation ends: expanding a folder of
+    // thousands of subfolders then costs queries, not thousands of opens, and
+    // sees one state of the catalogue even if it is published meanwhile.
+    class CatalogueScope {
+      public:
+        explicit CatalogueScope(const MediaTreeModel& model);
+        ~CatalogueScope();
+
+      private:
+        const MediaTreeModel& model_;
+    };
+    // The operation's connection, or null when the catalogue cannot be opened.
+    catalogue::db::SqliteDb* catalogueDb() const;
     void appendPlaceholder(TreeItem item);
     // Deletes the children of `item` and forgets the folders registered for
     // them, so that a new item never inherits a deleted one's folder.
@@ -97,6 +111,9 @@ class MediaTreeModel {
     std::string catalogue_;
     FolderRegistry folders_;
     PlaylistRegistry playlists_;
+    mutable int scopeDepth_ = 0;
+    mutable std::unique_ptr<catalogue::db::SqliteDb> scopeDb_;
+    mutable bool scopeOpened_ = false;
 };
 
 }  // namespace velloran::browser

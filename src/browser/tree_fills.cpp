@@ -32,14 +32,14 @@ void MediaTreeModel::LoadSharedFolders(SqliteDb& db) {
 }
 
 void MediaTreeModel::FillSubfolders(TreeItem item, const std::string& path, int kind) {
-    SqliteDb db;
-    if (!openCatalogue(db)) return;
+    CatalogueScope scope(*this);
+    SqliteDb* db = catalogueDb();
+    if (!db) return;
     SqliteRecordset rs;
-    rs.init(db, queries::kSubfolders, {path});
+    rs.init(*db, queries::kSubfolders, {path});
     std::vector<std::string> names;
     while (rs.next()) names.push_back(rs.getText(0, kSubfolderNameBuffer));
     rs.free();
-    db.close();
     for (const std::string& folderName : names) {
         std::string child = path + folderName;
         if (child.empty() || child.back() != platform::kPathSeparator) {
