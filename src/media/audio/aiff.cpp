@@ -61,7 +61,8 @@ int ParseAiff(MediaInfo* info, MediaFile* file, int64_t start) {
             if (divisor != 0) info->lengthSeconds = int32_t(uint64_t(size) / divisor);
             return kParseOk;
         }
-        const uint64_t occupies = kChunkHeader + uint64_t(size);
+        // Chunks of odd size are followed by a pad byte.
+        const uint64_t occupies = kChunkHeader + uint64_t(size) + (size & 1);
         if (buf.has(off, occupies)) {
             if (buf.matches(off, "COMM")) {
                 uint16_t channels = 0, bits = 0;

@@ -325,6 +325,42 @@ class TagBytes {
     uint64_t winPos_ = 0;
 };
 
+// Undoes the unsynchronisation scheme: every 0xFF 0x00 becomes 0xFF.
+std::string resynchronised(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() &&
+            bytes[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
+// The frame's text payload after its format flags: compressed or encrypted
+// frames are passed over (false); a data length indicator is skipped and
+// unsynchronised data restored (into `storage`).
+bool framePayload(int version, uint8_t formatFlags, bool tagUnsynchronised,
+                  std::string_view& payload, std::string& storage) {
+    bool unsynchronised = tagUnsynchronised;
+    if (version == 3) {
+        if (formatFlags & 0xC0) return false;  // compression, encryption
+    } else if (version == 4) {
+        if (formatFlags & 0x0C) return false;  // compression, encryption
+        if (formatFlags & 0x02) unsynchronised = true;
+        if (formatFlags & 0x01) {  // data length indicator
+            if (payload.size() < 4) return false;
+            payload.remove_prefix(4);
+        }
+    }
+    if (unsynchronised && payload.find('\xFF') != std::string_view::npos) {
+        storage = resynchronised(payload);
+        payload = storage;
+    }
+    return true;
+}
+
 // Text frames longer than this are read in their first part only.
 constexpr size_t kMaxFrameRead = 1 << 20;
 
@@ -340,6 +376,7 @@ bool readTag(MediaInfo* info, TagBytes& tag) {
     const size_t headerLen = longIds ? 10 : 6;
     const uint64_t end = 10 + uint64_t(size) < tag.size() ? 10 + uint64_t(size) : tag.size();
     setFormatName(info, "MP3_ID3v2");
+    const bool tagUnsynchronised = flags & 0x80;
 
     uint64_t pos = 10;
     if (flags & 0x40) {
@@ -401,6 +438,10 @@ bool readTag(MediaInfo* info, TagBytes& tag) {
         if (!tag.view(body, take, payloadBytes)) break;
         std::string_view payload;
         payloadBytes.bytes(0, payloadBytes.size(), payload);
+        uint8_t formatFlags = 0;
+        if (longIds) fh.u8(9, formatFlags);
+        std::string resynced;
+        if (!framePayload(version, formatFlags, tagUnsynchronised, payload, resynced)) continue;
         switch (field) {
             case Genre:
                 applyGenre(info, payload, version);

@@ -80,7 +80,8 @@ int ParseWav(MediaInfo* info, MediaFile* file, int64_t start) {
                     info->lengthSeconds = int32_t(samples / info->sampleRate);
             }
         }
-        pos += kChunkHeader + uint64_t(size);
+        // Chunks of odd size are followed by a pad byte.
+        pos += kChunkHeader + uint64_t(size) + (size & 1);
     }
     info->audioCodecId = formatTag == 1 ? 11 : 1;
     if (!complete) return kParseUnusable;

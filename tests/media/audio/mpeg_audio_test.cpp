@@ -299,6 +299,27 @@ TEST(MpegAudio, ExtendedHeaderAndOversizedFramesAreHandled) {
     EXPECT_EQ(text(q.info.title), "<absent>");
 }
 
+TEST(MpegAudio, FrameFormatFlagsAndUnsynchronisation) {
+    auto flagged = [](int version, const char* id, uint8_t flags, const std::string& payload) {
+        std::string f = id3Frame(version, id, payload);
+        f[9] = char(flags);
+        return f;
+    };
+    // 2.4: a data length indicator in front of the text; a compressed frame
+    // is passed over.
+    Parsed p = parse(id3Tag(4, {flagged(4, "TIT2", 0x01, be32(6) + "\x03title"s),
+                                flagged(4, "TPE1", 0x08, be32(20) + "\x78\x9c"s)}) +
+                     mpegFrames(3));
+    EXPECT_EQ(text(p.info.title), "title");
+    EXPECT_EQ(text(p.info.artist), "<absent>");
+    // 2.3 with the whole tag unsynchronised: FF 00 is read as FF.
+    Parsed q = parse(id3Tag(3, {id3Frame(3, "TIT2", "\0\xFF\x00y"s)}, 0, 0x80) + mpegFrames(3));
+    EXPECT_EQ(text(q.info.title), "\xC3\xBFy");
+    // 2.4 frame-level unsynchronisation.
+    Parsed r = parse(id3Tag(4, {flagged(4, "TALB", 0x02, "\0\xFF\x00z"s)}) + mpegFrames(3));
+    EXPECT_EQ(text(r.info.album), "\xC3\xBFz");
+}
+
 TEST(MpegAudio, TagLargerThanTheScanWindowIsReadFromTheFile) {
     std::string picture = id3Frame(3, "APIC", std::string(300000, 'p'));
     std::string tag = id3Tag(3, {picture, id3Frame(3, "TIT2", std::string("\0Late", 5))}, 100);
