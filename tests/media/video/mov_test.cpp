@@ -1,0 +1,189 @@
+// QuickTime/MP4 atoms: movie header, tracks, sample tables, compressed headers.
+#include "media/image/bytes.h"
+#include "media/video/mov.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace velloran::media {
+namespace {
+
+using namespace fixture;
+using namespace std::string_literals;
+
+std::string atom(std::string_view type, std::string_view body) {
+    return be32(uint32_t(body.size() + 8)) + std::string(type) + std::string(body);
+}
+std::string mvhd(uint32_t scale, uint32_t duration) {
+    return atom("mvhd", zeros(12) + be32(scale) + be32(duration) + zeros(80));
+}
+std::string mvhd64(uint32_t scale, uint64_t duration) {
+    return atom("mvhd", "\x01"s + zeros(19) + be32(scale) + be64(duration) + zeros(80));
+}
+std::string videoEntry(std::string_view format, uint16_t w, uint16_t h) {
+    return be32(86) + std::string(format) + zeros(24) + be16(w) + be16(h) + zeros(50);
+}
+std::string soundEntry(std::string_view format, uint16_t channels, uint16_t bits, uint16_t rate) {
+    return be32(36) + std::string(format) + zeros(16) + be16(channels) + be16(bits) + zeros(4) +
+           be16(rate) + zeros(2);
+}
+std::string stsd(const std::string& entry) {
+    return atom("stsd", zeros(4) + be32(1) + entry);
+}
+std::string stts(const std::vector<std::pair<uint32_t, uint32_t>>& entries) {
+    std::string body = zeros(4) + be32(uint32_t(entries.size()));
+    for (auto [count, delta] : entries) body += be32(count) + be32(delta);
+    return atom("stts", body);
+}
+std::string track(bool video, const std::string& sampleTables) {
+    const std::string header = video ? atom("vmhd", zeros(12)) : atom("smhd", zeros(8));
+    return atom("trak", atom("tkhd", zeros(84)) +
+                            atom("mdia", atom("mdhd", zeros(24)) + atom("hdlr", zeros(25)) +
+                                             atom("minf", header + atom("stbl", sampleTables))));
+}
+std::string movie(uint32_t scale, uint32_t duration, std::string_view format = "mp4v",
+                  uint32_t frames = 2250) {
+    return atom("moov", mvhd(scale, duration) +
+                            track(true, stsd(videoEntry(format, 640, 480)) + stts({{frames, 24}}) +
+                                            atom("stsz", zeros(12))) +
+                            track(false, stsd(soundEntry("mp4a", 2, 16, 44100))));
+}
+const std::string kFtyp = atom("ftyp", "isom"s + zeros(4) + "isommp41");
+
+TEST(Mov, MovieHeaderTracksAndRememberedSize) {
+    // 54,000 / 600 = 90 s; 2250 frames over it: 25 fps. The "mdat" after the
+    // movie header claims 11,250,000 bytes: 11,250,000 / (90 x 125) = 1000.
+    const std::string file = kFtyp + movie(600, 54000) + be32(11250000) + "mdat" + zeros(100);
+    Parsed p(ParseMov, file);
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.info.lengthSeconds, 90);
+    EXPECT_DOUBLE_EQ(p.info.fps, 25);
+    EXPECT_EQ(p.info.bitrate, 1000u);
+    EXPECT_EQ(p.text("VIDEOCODEC"), "mp4v");
+    EXPECT_EQ(p.info.videoCodecId, 9);
+    EXPECT_EQ(p.info.width, 640u);
+    EXPECT_EQ(p.info.height, 480u);
+    EXPECT_EQ(p.text("SCREENRATIO"), "4:3");
+    EXPECT_EQ(p.text("AUDIOCODEC"), "mp4a");
+    EXPECT_EQ(p.info.audioCodecId, 19);
+    EXPECT_EQ(p.info.channels, 2u);
+    EXPECT_EQ(p.info.bitsPerSample, 16u);
+    EXPECT_EQ(p.info.sampleRate, 44100u);
+    EXPECT_EQ(p.info.formatName, "MOV");
+    EXPECT_EQ(p.info.formatCode, 275u);
+    EXPECT_EQ(p.info.containerId, 10);
+    EXPECT_EQ(p.info.signatureFound, 'Y');
+}
+
+TEST(Mov, MediaDataBeforeTheMovieHeaderIsSkipped) {
+    const std::string file =
+        kFtyp + atom("mdat", zeros(120000)) + atom("free", "") + movie(600, 54000, "SVQ3");
+    Parsed p(ParseMov, file);
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.info.lengthSeconds, 90);
+    EXPECT_EQ(p.info.videoCodecId, 19);
+    EXPECT_EQ(p.info.bitrate, uint32_t(file.size() / (90 * 125)));
+}
+
+TEST(Mov, FrameRateUsesTheExactDuration) {
+    // 8008 / 600 = 13.35 s (13 whole seconds); 400 frames: 29.97 fps, not 30.8.
+    Parsed p(ParseMov, kFtyp + movie(600, 8008, "avc1", 400));
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.info.lengthSeconds, 13);
+    EXPECT_NEAR(p.info.fps, 29.97, 0.01);
+    EXPECT_EQ(p.info.videoCodecId, 1);
+
+    // Version 1 headers keep 64-bit times further on.
+    Parsed v1(ParseMov, kFtyp + atom("moov", mvhd64(44100, 44100ull * 209)));
+    EXPECT_EQ(v1.info.lengthSeconds, 209);
+}
+
+TEST(Mov, SoundFormats) {
+    for (auto [format, name, id] :
+         {std::tuple{"ms\0U"s, ".mp3", 2}, std::tuple{"QDM2"s, "QDM2", 20},
+          std::tuple{"alac"s, "alac", 1}}) {
+        Parsed p(ParseMov,
+                 kFtyp + atom("moov", track(false, stsd(soundEntry(format, 1, 8, 8000)))));
+        ASSERT_EQ(p.code, 0);
+        EXPECT_EQ(p.text("AUDIOCODEC"), name);
+        EXPECT_EQ(p.info.audioCodecId, id);
+    }
+}
+
+std::string compressedMovie(const std::string& moov, uint32_t claimedSize = 0) {
+    uLongf packedSize = compressBound(uLong(moov.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+             reinterpret_cast<const Bytef*>(moov.data()), uLong(moov.size()));
+    packed.resize(packedSize);
+    return atom(
+        "moov",
+        atom("cmov",
+             atom("dcom", "zlib") +
+                 atom("cmvd", be32(claimedSize ? claimedSize : uint32_t(moov.size())) + packed)));
+}
+
+TEST(Mov, CompressedMovieHeaderGivesThePlainValues) {
+    const std::string plain = kFtyp + movie(600, 54000) + atom("mdat", zeros(1000));
+    const std::string packed =
+        kFtyp + compressedMovie(movie(600, 54000)) + atom("mdat", zeros(1000));
+    Parsed a(ParseMov, plain), b(ParseMov, packed);
+    ASSERT_EQ(b.code, 0);
+    EXPECT_EQ(b.info.lengthSeconds, a.info.lengthSeconds);
+    EXPECT_EQ(b.info.fps, a.info.fps);
+    EXPECT_EQ(b.info.width, a.info.width);
+    EXPECT_EQ(b.info.height, a.info.height);
+    EXPECT_EQ(b.text("VIDEOCODEC"), a.text("VIDEOCODEC"));
+    EXPECT_EQ(b.text("AUDIOCODEC"), a.text("AUDIOCODEC"));
+    EXPECT_EQ(b.info.sampleRate, a.info.sampleRate);
+    EXPECT_EQ(b.info.formatName, "MOV");
+
+    // A claimed size beyond the cap is not allocated; broken data fails.
+    EXPECT_EQ(Parsed(ParseMov, kFtyp + compressedMovie(movie(600, 54000), 0xFFFFFFF0)).code, -1);
+    std::string broken = kFtyp + compressedMovie(movie(600, 54000));
+    broken[broken.size() - 20] ^= 0x55;
+    EXPECT_EQ(Parsed(ParseMov, broken).code, -1);
+    EXPECT_EQ(Parsed(ParseMov, kFtyp + atom("moov", atom("cmov", atom("dcom", "lzw ")))).code, -1);
+    // A compressed header inside a compressed header is not followed.
+    EXPECT_EQ(Parsed(ParseMov, kFtyp + compressedMovie(compressedMovie(movie(600, 54000)))).code,
+              -1);
+}
+
+TEST(Mov, AtomSizesThatEndTheWalk) {
+    struct Case {
+        const char* name;
+        std::string file;
+        int code;
+        int32_t length;
+    };
+    const std::string moov = movie(600, 54000);
+    const Case cases[] = {
+        {"size 0 before the movie header", kFtyp + be32(0) + "free" + moov, -2, 0},
+        {"size 0 inside it", kFtyp + atom("moov", mvhd(600, 54000) + be32(0) + "udta"), 0, 90},
+        {"larger than the file before it", kFtyp + be32(0x7FFFFFFF) + "free" + moov, -2, 0},
+        {"64-bit size before it", kFtyp + be32(1) + "mdat" + be64(100) + moov, -1, 0},
+        {"64-bit size after it",
+         kFtyp + atom("moov", mvhd(600, 54000)) + be32(1) + "mdat" + be64(100), 1, 90},
+        {"unknown first atom", atom("abcd", zeros(10)) + moov, -1, 0},
+        {"truncated movie header", (kFtyp + moov).substr(0, 200), -2, 0},
+        {"empty", "", -1, 0},
+        {"too short", "\0\0\0\x08"s + "fty", -2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p(ParseMov, c.file);
+        EXPECT_EQ(p.code, c.code);
+        EXPECT_EQ(p.info.lengthSeconds, c.length);
+        EXPECT_EQ(p.info.formatName, c.code == 0 ? "MOV" : "UNKNOWN");
+    }
+
+    // An atom list that never ends: the cap stops the walk with what it read.
+    std::string endless;
+    for (int n = 0; n < kMovMaxAtoms; ++n) endless += atom("udta", "");
+    Parsed capped(ParseMov, kFtyp + atom("moov", mvhd(600, 54000) + endless + mvhd(600, 6000)));
+    EXPECT_EQ(capped.code, 0);
+    EXPECT_EQ(capped.info.lengthSeconds, 90);
+}
+
+}  // namespace
+}  // namespace velloran::media
