@@ -1,0 +1,159 @@
+// The picture and video files of the shared corpus: our values against what
+// established tools read from the same files, for the fields our rules define
+// as they do. picture_video_differences.tsv lists each place where our rules
+// give another value on purpose, with the reason.
+#include "media/media_file.h"
+#include "media/parsers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace velloran::media {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCorpus = VELLORAN_CORPUS_DIR;
+
+std::vector<std::string> cells(const std::string& line) {
+    std::vector<std::string> out;
+    std::stringstream s(line);
+    std::string cell;
+    while (std::getline(s, cell, '\t')) out.push_back(cell);
+    if (!line.empty() && line.back() == '\t') out.emplace_back();
+    return out;
+}
+
+using Row = std::map<std::string, std::string>;
+
+// The primary row of each file (ffprobe for audio and video, exiftool for pictures).
+std::map<std::string, Row> reference() {
+    std::ifstream in(kCorpus + "/REFERENCE.tsv");
+    std::string line;
+    std::getline(in, line);
+    const std::vector<std::string> header = cells(line);
+    std::map<std::string, Row> rows;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> c = cells(line);
+        Row row;
+        for (size_t i = 0; i < header.size() && i < c.size(); ++i) row[header[i]] = c[i];
+        if (row["tool"] != "mediainfo" && !rows.count(row["file"])) rows[row["file"]] = row;
+    }
+    return rows;
+}
+
+std::map<std::string, std::set<std::string>> differences() {
+    std::ifstream in(fs::path(__FILE__).parent_path() / "picture_video_differences.tsv");
+    std::map<std::string, std::set<std::string>> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> c = cells(line);
+        if (c.size() >= 2) out[c[0]].insert(c[1]);
+    }
+    return out;
+}
+
+const std::map<std::string, const char*> kFamilyParser = {
+    {"jpeg", "ParseJpeg"},   {"png", "ParsePng"},           {"gif", "ParseGif"},
+    {"bmp", "ParseBmp"},     {"tiff", "ParseTiff"},         {"jp2", "ParseJp2"},
+    {"avi", "ParseAvi"},     {"mpeg-ps", "ParseMpegVideo"}, {"mpeg-ts", "ParseMpegVideo"},
+    {"mov-mp4", "ParseMov"}, {"real", "ParseRealMedia"},
+};
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+TEST(CorpusValues, PicturesAndVideosAgreeWithTheReferenceTools) {
+    const auto rows = reference();
+    const auto known = differences();
+    std::set<std::string> usedDifferences;
+    int compared = 0;
+    for (const auto& [rel, row] : rows) {
+        const std::string family = rel.substr(0, rel.find('/'));
+        auto parser = kFamilyParser.find(family);
+        if (parser == kFamilyParser.end()) continue;
+        auto differs = [&](const std::string& field) {
+            auto k = known.find(rel);
+            if (k == known.end() || !k->second.count(field)) return false;
+            usedDifferences.insert(rel + "\t" + field);
+            return true;
+        };
+        MediaFile file;
+        ASSERT_TRUE(file.open(kCorpus + "/" + rel)) << rel;
+        MediaInfo info;
+        InitMediaInfo(&info);
+        const int code = runParser(parser->second, &info, &file, 0);
+        const bool expectValues = !row.at("width").empty() || !row.at("duration_s").empty();
+        if (differs("code")) EXPECT_NE(code, 0) << rel << " is read now: take it off the list";
+        if (differs("code") || !expectValues) {
+            FreeMediaInfo(&info);
+            continue;
+        }
+        if (code != 0) {
+            ADD_FAILURE() << rel << ": code " << code;
+            FreeMediaInfo(&info);
+            continue;
+        }
+        // A number the tool gives, within a tolerance.
+        auto number = [&](const char* field, double mine, double tolerance) {
+            const std::string& theirs = row.at(field);
+            if (theirs.empty() || differs(field)) return;
+            ++compared;
+            EXPECT_NEAR(mine, std::stod(theirs), tolerance) << rel << " " << field;
+        };
+        auto text = [&](const char* field, const std::string& mine) {
+            const std::string& theirs = row.at(field);
+            if (theirs.empty() || differs(field)) return;
+            ++compared;
+            EXPECT_EQ(trimmed(mine), trimmed(theirs)) << rel << " " << field;
+        };
+        auto ratio = [](const Rational& r) {
+            return r.denominator ? double(r.numerator) / r.denominator : 0.0;
+        };
+        number("width", info.width, 0);
+        number("height", info.height, 0);
+        if (family == "avi" || family == "mpeg-ps" || family == "mpeg-ts" || family == "mov-mp4" ||
+            family == "real") {
+            number("fps", info.fps, 0.01);
+            // Whole seconds, truncated.
+            number("duration_s", info.lengthSeconds, 1);
+            if (row.at("tool") == "ffprobe+exiftool" && row.at("sample_rate") != "0") {
+                number("sample_rate", info.sampleRate, 0);
+                number("channels", info.channels, 0);
+            }
+        } else {
+            number("bit_depth", info.depth, 0);
+            const ExifInfo& x = *info.exif;
+            text("exif_make", x.make.value_or(""));
+            text("exif_model", x.model.value_or(""));
+            text("exif_datetime_original", x.dateTime);
+            number("exif_fnumber", ratio(x.fNumber), 0.01);
+            number("exif_exposure", ratio(x.exposureTime), 1e-6);
+            number("exif_iso", x.iso, 0);
+            if (!row.at("exif_flash").empty() && !differs("exif_flash")) {
+                ++compared;
+                EXPECT_EQ(x.flash, (std::stol(row.at("exif_flash")) & 1) ? 'Y' : 'N') << rel;
+            }
+            number("exif_focal_length", ratio(x.focalLength), 0.01);
+        }
+        FreeMediaInfo(&info);
+    }
+    EXPECT_GT(compared, 500);
+    // Every listed difference still happens (a fixed one is taken off the list).
+    for (const auto& [file, fields] : known)
+        for (const std::string& field : fields)
+            EXPECT_TRUE(usedDifferences.count(file + "\t" + field))
+                << file << " " << field << " is listed as a difference but was not compared";
+}
+
+}  // namespace
+}  // namespace velloran::media
