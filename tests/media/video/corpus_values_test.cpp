@@ -93,7 +93,9 @@ TEST(CorpusValues, PicturesAndVideosAgreeWithTheReferenceTools) {
         InitMediaInfo(&info);
         const int code = runParser(parser->second, &info, &file, 0);
         const bool expectValues = !row.at("width").empty() || !row.at("duration_s").empty();
-        if (differs("code")) EXPECT_NE(code, 0) << rel << " is read now: take it off the list";
+        if (differs("code")) {
+            EXPECT_NE(code, 0) << rel << " is read now: take it off the list";
+        }
         if (differs("code") || !expectValues) {
             FreeMediaInfo(&info);
             continue;
