@@ -2,7 +2,11 @@
 
 #include "app/server_interface.h"
 #include "catalogue/db/catalogue_files.h"
+#include "platform/dir.h"
 #include "platform/named_mutex.h"
+#include "platform/text.h"
+
+#include <vector>
 
 namespace velloran::catalogue::publish {
 
@@ -28,7 +32,30 @@ int publishCatalogue(std::atomic<int>& cancelFlag, PublishObserver* observer) {
     return copyCatalogueFile(db::kWorkingCatalogue, db::kPublishedCatalogue);
 }
 
+namespace {
+
+// A publish killed half-way leaves its temporary file beside the target
+// ("<target>.tmp-XXXXXX"); the target itself is whole. At page start nothing
+// else publishes, so the leftovers of earlier runs can go.
+void removeLeftoverCopies() {
+    const std::string prefixes[] = {
+        std::string(db::kPublishedCatalogue).substr(2) + ".tmp-",
+        std::string(db::kWorkingCatalogue).substr(2) + ".tmp-",
+    };
+    std::vector<std::string> leftovers;
+    platform::forEachEntry(".", [&](const platform::DirEntry& e) {
+        for (const std::string& prefix : prefixes) {
+            if (!e.isDirectory && e.name.starts_with(prefix)) leftovers.push_back(e.name);
+        }
+        return true;
+    });
+    for (const std::string& name : leftovers) platform::removeFile(platform::joinPath(".", name));
+}
+
+}  // namespace
+
 int takeBackPublishedCatalogue() {
+    removeLeftoverCopies();
     db::ensurePublishedCatalogue();
     return copyCatalogueFile(db::kPublishedCatalogue, db::kWorkingCatalogue);
 }

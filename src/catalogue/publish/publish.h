@@ -43,7 +43,8 @@ int publishCatalogue(std::atomic<int>& cancelFlag, PublishObserver* observer);
 
 // At page start: the working copy becomes a copy of the published file
 // (without the mutex). A missing published file is first created empty from
-// the shipped schema.
+// the shipped schema, and temporary copies left by a publish that was killed
+// half-way are removed.
 int takeBackPublishedCatalogue();
 
 // Posts the reload message (6667, both parameters 0) to the server's window

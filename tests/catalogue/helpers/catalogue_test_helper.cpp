@@ -2,7 +2,7 @@
 // given as the first argument:
 //
 //   catalogue_test_helper DIR publish-loop OLD NEW
-//       forever: the working copy becomes OLD or NEW in turn, then is
+//       forever: the working copy becomes NEW or OLD in turn, then is
 //       published (the crash-safety test kills it at random moments);
 //   catalogue_test_helper DIR hold-mutex
 //       creates "DBSYNICMUTEX", owns it, writes "held", and releases it once
@@ -34,9 +34,12 @@ void waitForFile(const std::string& path) {
 
 int publishLoop(const std::string& oldFile, const std::string& newFile) {
     for (unsigned i = 0;; ++i) {
-        const std::string& source = i % 2 == 0 ? newFile : oldFile;
-        if (catalogue::publish::copyCatalogueFile(source, catalogue::db::kWorkingCatalogue) != 0)
-            return 1;
+        // The working copy's own state does not matter here: a plain copy
+        // keeps the loop's time on the publish.
+        std::error_code ec;
+        std::filesystem::copy_file(i % 2 == 0 ? newFile : oldFile, catalogue::db::kWorkingCatalogue,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return 1;
         if (catalogue::publish::publishCatalogue() != 0) return 1;
     }
 }

@@ -77,6 +77,19 @@ TEST_F(PublishTest, ForwardPublishingAndThePlainFormIgnoringTheFlag) {
     EXPECT_EQ(names, (std::vector<std::string>{"ares.dll", "rereva.dll"}));
 }
 
+TEST_F(PublishTest, TakingBackClearsTheLeftoversOfAKilledPublish) {
+    addFolder("/m/a/");
+    ASSERT_EQ(publish::publishCatalogue(), publish::kPublished);
+    addFolder("/m/b/");
+    for (const char* name : {"ares.dll.tmp-Ab12Cd", "rereva.dll.tmp-x1y2z3", "notes.tmp-1"})
+        std::ofstream(name) << "partial";
+    EXPECT_EQ(publish::takeBackPublishedCatalogue(), publish::kPublished);
+    EXPECT_EQ(fileBytes(kWorkingCatalogue), fileBytes(kPublishedCatalogue));
+    EXPECT_FALSE(fs::exists("ares.dll.tmp-Ab12Cd"));
+    EXPECT_FALSE(fs::exists("rereva.dll.tmp-x1y2z3"));
+    EXPECT_TRUE(fs::exists("notes.tmp-1"));
+}
+
 TEST_F(PublishTest, WithoutTheMutexTheCopyStillHappens) {
     ASSERT_EQ(platform::NamedMutex::open(app::kCatalogueMutex), nullptr);
     addFolder("/m/a/");
