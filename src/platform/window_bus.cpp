@@ -167,7 +167,12 @@ std::optional<int64_t> deliver(const WindowRef& window, FrameHeader header, cons
     bool written = false;
     for (int attempt = 0; attempt < 2 && !written; ++attempt) {
         if (connection->fd < 0) connection->fd = connectTo(target.id);
-        if (connection->fd < 0) break;
+        if (connection->fd < 0) {
+            // No endpoint listens under this id any more, and ids are never
+            // reused: the window is gone for good.
+            forgetConnection(target.id);
+            return std::nullopt;
+        }
         written = writeAll(connection->fd, head, kHeaderSize) &&
                   writeAll(connection->fd, static_cast<const uint8_t*>(data), size);
         if (!written) {
@@ -179,10 +184,10 @@ std::optional<int64_t> deliver(const WindowRef& window, FrameHeader header, cons
             if (!peerGone) break;
         }
     }
-    if (!written) {
-        forgetConnection(target.id);
-        return std::nullopt;
-    }
+    // On failure the connection object stays (closed) in the table: every
+    // thread of this process keeps writing to the window through the same
+    // one, which is what keeps one thread's messages in order.
+    if (!written) return std::nullopt;
     if (!wantReply) return 0;
     const bool forever = timeout.count() < 0;
     const auto deadline = std::chrono::steady_clock::now() + (forever ? timeout.zero() : timeout);
@@ -194,7 +199,6 @@ std::optional<int64_t> deliver(const WindowRef& window, FrameHeader header, cons
             // Timed out or broken: a late answer must not be read as the
             // answer to a later message, so the connection is dropped.
             connection->close();
-            forgetConnection(target.id);
             return std::nullopt;
         }
         if (reply.seq == header.seq) return reply.lParam;
