@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +42,33 @@ TEST(Paths, EverythingLivesBelowThePlatformRoot) {
     unsetenv("VELLORAN_SYSTEM_DIR");
 }
 
+// Restores the environment variables a test changes.
+class SavedEnvironment {
+  public:
+    explicit SavedEnvironment(std::vector<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    ~SavedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
 TEST(Paths, WithoutARootTheUserFoldersAreUsed) {
     TempFolder home;
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    SavedEnvironment saved({"HOME", "VELLORAN_PLATFORM_ROOT", "VELLORAN_SYSTEM_DIR",
+                            "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"});
     unsetenv("VELLORAN_PLATFORM_ROOT");
     unsetenv("VELLORAN_SYSTEM_DIR");
     unsetenv("XDG_DATA_HOME");
@@ -57,7 +83,6 @@ TEST(Paths, WithoutARootTheUserFoldersAreUsed) {
     const std::string tmp = "/tmp/velloran-" + std::to_string(getuid());
     EXPECT_EQ(mutexDirectory(), tmp + "/mutex");
     EXPECT_EQ(modeOf(tmp), 0700u);
-    setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(Paths, CurrentAndProgramDirectories) {
