@@ -40,7 +40,7 @@ std::string runtimeFolder() {
     const std::string xdg = environment("XDG_RUNTIME_DIR");
     if (!xdg.empty()) return joinPath(withoutTrailingSeparators(xdg), "velloran");
     const std::string folder = "/tmp/velloran-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return folder;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     struct stat st;
     if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
         return {};
