@@ -2,8 +2,9 @@
 // given as the first argument:
 //
 //   catalogue_test_helper DIR publish-loop OLD NEW
-//       forever: the working copy becomes NEW or OLD in turn, then is
-//       published (the crash-safety test kills it at random moments);
+//       writes "started", then forever: the working copy becomes NEW or OLD
+//       in turn and is published (the crash-safety test kills it at random
+//       moments);
 //   catalogue_test_helper DIR hold-mutex
 //       creates "DBSYNICMUTEX", owns it, writes "held", and releases it once
 //       the file "release" appears;
@@ -33,6 +34,7 @@ void waitForFile(const std::string& path) {
 }
 
 int publishLoop(const std::string& oldFile, const std::string& newFile) {
+    platform::writeFileAtomic("started", "1");
     for (unsigned i = 0;; ++i) {
         // The working copy's own state does not matter here: a plain copy
         // keeps the loop's time on the publish.

@@ -134,13 +134,17 @@ TEST_F(PublishProcessTest, PublisherKilledAtRandomMomentsLeavesTheOldOrTheNewCat
     auto once = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
 
     std::mt19937 rng(20261212);
-    std::uniform_int_distribution<long> delay(0, 2 * once.count() + 3000);
+    std::uniform_int_distribution<long> delay(0, 2 * once.count());
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 50; ++round) {
         {
             auto child = platform::Process::start(kHelper + " " + dir + " publish-loop " + oldFile +
                                                   " " + newFile);
             ASSERT_NE(child, nullptr);
+            // Count from the start of its loop, not of the process.
+            auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (!fs::exists(dir + "/started") && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
             child->terminate(9);
             ASSERT_TRUE(child->wait(std::chrono::seconds(10)).has_value());
@@ -151,6 +155,7 @@ TEST_F(PublishProcessTest, PublisherKilledAtRandomMomentsLeavesTheOldOrTheNewCat
         (bytes == oldBytes ? sawOld : sawNew)++;
         ASSERT_EQ(column0(published, "PRAGMA integrity_check"), std::vector<std::string>{"ok"})
             << "round " << round;
+        fs::remove(dir + "/started");
         // What a killed publisher leaves is its temporary file (cleared at
         // the next start).
         for (auto& e : fs::directory_iterator(dir))
