@@ -135,7 +135,8 @@ bool findValue(const std::string& path, std::string_view section, std::string_vi
 // Serialises the read-modify-write of one file between processes and
 // threads, so that two writers never lose each other's change. The lock file
 // lives with the named mutexes, keyed by the file's full path, and never
-// beside the INI file itself.
+// beside the INI file itself. Its name starts with a '.', which a mutex's
+// file name never does.
 class WriteLock {
   public:
     explicit WriteLock(const std::string& path) {
@@ -151,7 +152,8 @@ class WriteLock {
         uint64_t hash = 14695981039346656037ull;
         for (unsigned char c : full) hash = (hash ^ c) * 1099511628211ull;
         char name[40];
-        std::snprintf(name, sizeof name, "ini-%016llx.lock", static_cast<unsigned long long>(hash));
+        std::snprintf(name, sizeof name, ".ini-%016llx.lock",
+                      static_cast<unsigned long long>(hash));
         fd_ = ::open(joinPath(folder, name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ < 0) return;
         while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
