@@ -16,6 +16,7 @@
 #include "catalogue/videoindex/video_index.h"
 #include "cli/command.h"
 #include "cli/program_folder.h"
+#include "platform/atomic_file.h"
 #include "platform/dir.h"
 #include "platform/paths.h"
 #include "platform/terminal.h"
@@ -165,6 +166,18 @@ std::string folderArgument(const Session& s, const std::string& arg) {
     return platform::withTrailingSeparator(text);
 }
 
+bool sameContents(const std::string& a, const std::string& b) {
+    uint64_t sizeA = 0, sizeB = 0;
+    if (!platform::fileSize(a, sizeA) || !platform::fileSize(b, sizeB) || sizeA != sizeB) {
+        return false;
+    }
+    // A transaction left behind by a crashed writer must be rolled back by
+    // the take-back's copy.
+    if (platform::fileExists(a + "-journal")) return false;
+    std::string bytesA, bytesB;
+    return platform::readFile(a, bytesA) && platform::readFile(b, bytesB) && bytesA == bytesB;
+}
+
 // Makes the program folder ready as the page's start does: a published
 // catalogue (created empty when missing), the working copy taken back from
 // it, the folder table checked, the shared folders read. When the folder
@@ -177,7 +190,12 @@ bool prepare(Session& s, bool rebuildWhenNeeded) {
                      db::kPublishedCatalogue, platform::currentDirectory().c_str());
         return false;
     }
-    catalogue::publish::takeBackPublishedCatalogue();
+    // The working copy starts equal to the published file. It usually is
+    // already (every command ends with the publish), and comparing costs far
+    // less than rewriting and flushing the whole file.
+    if (!sameContents(db::kWorkingCatalogue, db::kPublishedCatalogue)) {
+        catalogue::publish::takeBackPublishedCatalogue();
+    }
     bool created = db::ensureSubfolderIsEmpty() == 0;
     app::ResetScanTypeList();
     app::createWorkingFolders();

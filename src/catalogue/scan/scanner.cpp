@@ -9,6 +9,7 @@
 #include "catalogue/scan/scan_observer.h"
 #include "catalogue/scan/shared_folder_list.h"
 #include "catalogue/scan/watcher_control.h"
+#include "catalogue/scan/write_queue.h"
 #include "media/extract.h"
 #include "platform/text.h"
 
@@ -46,12 +47,23 @@ void Scanner::beginBatch() {
     if (batch_ || !db_.isOpen()) return;
     batch_ = std::make_unique<db::SqliteTransaction>(db_);
     batchWrites_ = 0;
+    // From here on the rows are written by the writer thread, in walk order.
+    queue_ = std::make_unique<WriteQueue>();
 }
 
 void Scanner::endBatch() {
+    queue_.reset();  // runs what is queued
     if (!batch_) return;
     batch_->commit();
     batch_.reset();
+}
+
+void Scanner::write(std::function<void()> operation) {
+    if (queue_) {
+        queue_->push(std::move(operation));
+    } else {
+        operation();
+    }
 }
 
 void Scanner::wrote() {
@@ -155,7 +167,10 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
             row.parentDir = state.folder;
             row.filename = path;
             row.sharedRoot = state.root;
-            db::insertAudioRow(db_, row);
+            write([this, row = std::move(row)] {
+                db::insertAudioRow(db_, row);
+                wrote();
+            });
             markIndex = 1;
             break;
         }
@@ -165,7 +180,10 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
             row.parentDir = state.folder;
             row.filename = path;
             row.sharedRoot = state.root;
-            db::insertAudioRow(db_, row);
+            write([this, row = std::move(row)] {
+                db::insertAudioRow(db_, row);
+                wrote();
+            });
             if (!isPlaylistExtension(extension)) markIndex = 1;
             break;
         }
@@ -175,7 +193,10 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
             row.parentDir = state.folder;
             row.filename = path;
             row.sharedRoot = state.root;
-            db::insertVideoRow(db_, row);
+            write([this, row = std::move(row)] {
+                db::insertVideoRow(db_, row);
+                wrote();
+            });
             markIndex = 0;
             break;
         }
@@ -185,21 +206,25 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
             row.parentDir = state.folder;
             row.filename = path;
             row.sharedRoot = state.root;
-            db::insertImageRow(db_, row);
+            write([this, row = std::move(row)] {
+                db::insertImageRow(db_, row);
+                wrote();
+            });
             markIndex = 2;
             break;
         }
         case FileKind::None:
             return 1;
     }
-    wrote();
     ++files_;
     if (env_.observer) env_.observer->fileCatalogued(kind, path);
     if (markIndex >= 0 && !state.marked[markIndex]) {
-        db::markFolderContent(db_, state.root, state.folder, markIndex == 0, markIndex == 1,
-                              markIndex == 2);
+        write([this, root = state.root, folder = state.folder, markIndex] {
+            db::markFolderContent(db_, root, folder, markIndex == 0, markIndex == 1,
+                                  markIndex == 2);
+            wrote();
+        });
         state.marked[markIndex] = true;
-        wrote();
     }
     return 1;
 }
@@ -211,9 +236,11 @@ void Scanner::addSubfolder(const std::string& name, const std::string& parentIn,
     if (path == env_.serverWorkFolder) return;
     std::string root = platform::withTrailingSeparator(sharedRoot);
     if (db_.isOpen()) {
-        db::insertSubfolder(db_, parent, name, root);
-        db::markFolderContent(db_, root, path + platform::kPathSeparator, 0, 0, 0);
-        wrote();
+        write([this, parent, name, root, path] {
+            db::insertSubfolder(db_, parent, name, root);
+            db::markFolderContent(db_, root, path + platform::kPathSeparator, 0, 0, 0);
+            wrote();
+        });
     }
     ChosenFolderRecord::instance().append({name, path});
     // scanFolder starts by deleting the folder's "JpgPlaylist.sls".
@@ -227,10 +254,12 @@ void Scanner::registerSharedFolder(const std::string& fullPath, const std::strin
         std::printf("Open DB failed!\n");
         return;
     }
-    if (db::sharedFolderExists(db_, fullPath)) return;
-    db::insertSharedFolder(db_, name, fullPath);
-    wrote();
-    if (env_.watcher) env_.watcher->addFolder(fullPath);
+    write([this, name, fullPath] {
+        if (db::sharedFolderExists(db_, fullPath)) return;
+        db::insertSharedFolder(db_, name, fullPath);
+        wrote();
+        if (env_.watcher) env_.watcher->addFolder(fullPath);
+    });
 }
 
 std::string lastComponent(const std::string& folder) {

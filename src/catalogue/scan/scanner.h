@@ -28,6 +28,7 @@ namespace velloran::catalogue::scan {
 class ScanObserver;
 class SharedFolderList;
 class WatcherControl;
+class WriteQueue;
 
 struct ScanEnvironment {
     // The page's list: a folder listed there is scanned as a shared folder of
@@ -52,9 +53,12 @@ class Scanner {
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
-    // Writes from now on go into transactions of at most kBatchRows writes.
+    // Writes from now on go into transactions of at most kBatchRows writes,
+    // made by a writer thread in the order the walk hands them over (the walk
+    // meanwhile lists folders and reads tags). The connection must not be
+    // used by anyone else until endBatch().
     void beginBatch();
-    // Commits the open batch (if any).
+    // Waits for the queued writes and commits the open batch (if any).
     void endBatch();
     static constexpr int kBatchRows = 32768;
     // Folders deeper than this below the walk's start are left out.
@@ -81,6 +85,9 @@ class Scanner {
     struct FolderState;
     int classifyIn(FolderState& state, const platform::DirEntry& entry, int progress);
     bool typeAccepted(FolderState& state, std::string_view extension);
+    // Runs a catalogue write now, or hands it to the writer thread while a
+    // batch is open.
+    void write(std::function<void()> operation);
     void wrote();
     bool cancelled() const;
 
@@ -88,6 +95,7 @@ class Scanner {
     ScanEnvironment env_;
     std::unique_ptr<db::SqliteTransaction> batch_;
     int batchWrites_ = 0;
+    std::unique_ptr<WriteQueue> queue_;
     std::vector<std::string> walking_;  // real paths of the folders being walked
     long files_ = 0;
     long folders_ = 0;
