@@ -25,6 +25,20 @@ namespace {
 using browser::kNoItem;
 using browser::TreeItem;
 
+constexpr const char* kUsage =
+    "usage: velloran-cli browse [TREEPATH] [--files] [--json] [--dir DIR]\n"
+    "  no TREEPATH        the roots of the media tree\n"
+    "  a container        its children as the tree shows them after expanding it, one a\n"
+    "                     line, with a trailing \"/\" when the child can be expanded\n"
+    "                     (e.g. Music, Music/Genres, Photo/Folders/Pictures)\n"
+    "  an item without    the file list the Media Files page shows for it: a line of\n"
+    "  children           column titles, then one tab-separated line a file\n"
+    "                     (e.g. \"Music/All Tracks\", Music/Genres/rock,\n"
+    "                     Music/Playlists/party.m3u, Movie/Folders/Films)\n"
+    "  --files            the file list even of an item that has children (a folder)\n"
+    "  --json             one JSON object a line (a row keyed by column title)\n"
+    "  --dir DIR          the program folder (default: the current directory)\n";
+
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
@@ -189,6 +203,10 @@ int runBrowse(const std::vector<std::string>& arguments) {
     bool files = false;
     std::vector<std::string> rest;
     for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", kUsage);
+            return kExitOk;
+        }
         if (a == "--files") {
             files = true;
         } else if (a.size() > 1 && a[0] == '-') {
@@ -199,8 +217,7 @@ int runBrowse(const std::vector<std::string>& arguments) {
         }
     }
     if (rest.size() > 1) {
-        std::fprintf(stderr,
-                     "usage: velloran-cli browse [TREEPATH] [--files] [--json] [--dir DIR]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return kExitUsage;
     }
     if (!platform::fileExists(catalogue::db::kPublishedCatalogue)) {

@@ -149,6 +149,8 @@ TEST_F(BrowseCliTest, TreeOfTheTaggedTracks) {
     EXPECT_EQ(groups(browse("Music/Artists")), "ann bob others");
     EXPECT_EQ(groups(browse("Music/Albums")), "first others second");
     EXPECT_EQ(browse("Music/Playlists"), "party.m3u\n");
+    EXPECT_EQ(browse("Music/Playlists", "--json"),
+              "{\"name\":\"party.m3u\",\"expandable\":false}\n");
     EXPECT_EQ(browse("Music/Folders/Music"), "Live\n");
     EXPECT_EQ(browse("Photo/Folders"), "Pictures/\n");
     EXPECT_EQ(browse("OnlineMedia"), "");
