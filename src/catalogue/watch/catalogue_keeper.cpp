@@ -1,0 +1,155 @@
+#include "catalogue/watch/catalogue_keeper.h"
+
+#include "catalogue/page/shared_folder_commands.h"
+#include "catalogue/scan/job_state.h"
+
+namespace velloran::catalogue::watch {
+
+namespace {
+
+const char* actionWord(int action) {
+    switch (action) {
+        case platform::kChangeAdded:
+            return "added";
+        case platform::kChangeRemoved:
+            return "removed";
+        case platform::kChangeOldName:
+            return "renamed from";
+        case platform::kChangeNewName:
+            return "renamed to";
+        default:
+            return "changed";
+    }
+}
+
+}  // namespace
+
+CatalogueKeeper::CatalogueKeeper(std::function<void(const std::string&)> log)
+    : log_(std::move(log)) {
+    WatchEnvironment env;
+    env.sharedFolders = &list_;
+    env.observer = this;
+    watcher_ = std::make_unique<FolderWatcher>(env);
+    jobs_ = std::make_unique<scan::ScanJobs>(
+        scan::JobContext{&list_, watcher_.get(), nullptr, nullptr, {}, {}});
+}
+
+CatalogueKeeper::~CatalogueKeeper() {
+    stop();
+}
+
+void CatalogueKeeper::say(const std::string& line) {
+    if (!log_) return;
+    std::lock_guard<std::mutex> lock(logMutex_);
+    log_(line);
+}
+
+bool CatalogueKeeper::start() {
+    page::InitialiseResult init = page::initialisePage(*jobs_, list_, *watcher_);
+    for (const auto& folder : list_.items()) say("watching " + folder);
+    if (init.upgradeStarted) say("upgrading the catalogue of an earlier release");
+    armScheduler(*this);
+    if (init.subfolderTableCreated && !list_.empty()) {
+        // The folder table was created anew: rebuild once everything runs.
+        std::lock_guard<std::mutex> lock(timerMutex_);
+        timers_[kUpgradeTimerId] = {kUpgradeTimerMs, std::chrono::steady_clock::now()};
+    }
+    stopping_ = false;
+    timerThread_ = std::thread(&CatalogueKeeper::timerLoop, this);
+    return true;
+}
+
+void CatalogueKeeper::stop() {
+    {
+        std::lock_guard<std::mutex> lock(timerMutex_);
+        stopping_ = true;
+    }
+    // A refresh in hand is cancelled the way the Cancel button does it: the
+    // working copy goes back to the published catalogue.
+    if (scan::ScanJobs::busy()) scan::CancelFlag.store(1);
+    timerChanged_.notify_all();
+    if (timerThread_.joinable()) timerThread_.join();
+    jobs_->wait();  // an upgrade job started at page start
+    watcher_->stop();
+}
+
+bool CatalogueKeeper::setTimer(int id, uint32_t intervalMs) {
+    {
+        std::lock_guard<std::mutex> lock(timerMutex_);
+        timers_[id] = {intervalMs,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(intervalMs)};
+    }
+    timerChanged_.notify_all();
+    return true;
+}
+
+void CatalogueKeeper::killTimer(int id) {
+    std::lock_guard<std::mutex> lock(timerMutex_);
+    timers_.erase(id);
+}
+
+void CatalogueKeeper::setScheduleLabel(const std::string& text) {
+    std::string shown = text;
+    if (!shown.empty() && shown[0] == '\t') shown.erase(0, 1);
+    say("schedule: " + shown);
+}
+
+bool CatalogueKeeper::scanJobRunning() {
+    return scan::ScanJobs::busy();
+}
+
+void CatalogueKeeper::startScheduledRefreshAll() {
+    if (list_.empty()) return;  // nothing is shared: nothing to refresh
+    say("scheduled refresh of every shared folder");
+    page::rebuildCatalogue(*jobs_, list_, *watcher_, true);
+    refreshes_++;
+    say("published (scheduled refresh)");
+}
+
+void CatalogueKeeper::startUpgradeRebuild() {
+    say("rebuilding the catalogue");
+    page::rebuildCatalogue(*jobs_, list_, *watcher_, true);
+    say("published (rebuild)");
+}
+
+void CatalogueKeeper::changeApplied(const AppliedChange& change, bool serverNotified) {
+    say(std::string(actionWord(change.action)) + (change.isDirectory ? " folder " : " ") +
+        change.path);
+    say(serverNotified ? "published, server told to reload" : "published (no server running)");
+}
+
+void CatalogueKeeper::watchProblem(const std::string& folder, const std::string& reason) {
+    say("not watched: " + folder + ": " + reason +
+        " (its changes reach the catalogue with the scheduled refresh)");
+}
+
+void CatalogueKeeper::changesLost(const std::string& folder) {
+    say("changes lost in " + folder +
+        " (too many at once); they reach the catalogue with the "
+        "next refresh");
+}
+
+void CatalogueKeeper::timerLoop() {
+    std::unique_lock<std::mutex> lock(timerMutex_);
+    while (!stopping_) {
+        if (timers_.empty()) {
+            timerChanged_.wait(lock);
+            continue;
+        }
+        auto next = timers_.begin();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.due < next->second.due) next = it;
+        if (timerChanged_.wait_until(lock, next->second.due) != std::cv_status::timeout) continue;
+        auto fired = timers_.find(next->first);
+        if (fired == timers_.end() || std::chrono::steady_clock::now() < fired->second.due)
+            continue;
+        int id = fired->first;
+        // Periodic: the next tick comes one full period after this one.
+        fired->second.due += std::chrono::milliseconds(fired->second.intervalMs);
+        lock.unlock();
+        onPageTimer(id, *this, *this);
+        lock.lock();
+    }
+}
+
+}  // namespace velloran::catalogue::watch
