@@ -27,6 +27,22 @@ int listedUnder(const std::string& folder, const std::vector<std::string>& liste
     }));
 }
 
+std::vector<std::string> foldersToRewalk(const std::vector<std::string>& selectedIn,
+                                         const std::vector<std::string>& listed) {
+    std::vector<std::string> selected;
+    for (const auto& s : selectedIn) selected.push_back(platform::withTrailingSeparator(s));
+    std::vector<std::string> out;
+    for (const auto& item : listed) {
+        bool take = std::any_of(selected.begin(), selected.end(),
+                                [&](const std::string& s) { return db::hasFolderPrefix(item, s); });
+        if (take && std::find(out.begin(), out.end(), item) == out.end()) out.push_back(item);
+    }
+    for (const auto& s : selected) {
+        if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
+}
+
 void removeFolderRows(db::SqliteDb& working, const std::string& folder, RemoveMode mode,
                       const std::vector<std::string>& listed) {
     auto contents = [&] {

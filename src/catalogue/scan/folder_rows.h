@@ -19,6 +19,13 @@ bool hasListedAncestor(const std::string& folder, const std::vector<std::string>
 // The listed items that start with `folder` (the folder itself included).
 int listedUnder(const std::string& folder, const std::vector<std::string>& listed);
 
+// The folders a refresh of `selected` walks: the selected ones and every
+// listed folder below one of them (its rows go with its parent's, and the
+// parent's walk does not enter it), in list order; selected folders that are
+// not listed come last. All end with a separator.
+std::vector<std::string> foldersToRewalk(const std::vector<std::string>& selected,
+                                         const std::vector<std::string>& listed);
+
 // `folder` ends with a separator; `listed` is the page's list as it is now
 // (the folder itself included). On the caller's connection to the working
 // copy:

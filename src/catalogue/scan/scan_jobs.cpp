@@ -211,9 +211,10 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) 
                 }
             }
             scanner.beginBatch();
-            for (const std::string& item : request.selected) {
+            // A shared folder inside a selected one lost its rows with its
+            // parent's and is not entered by the parent's walk: walk it too.
+            for (const std::string& folder : foldersToRewalk(request.selected, list.items())) {
                 if (cancelled()) break;
-                std::string folder = platform::withTrailingSeparator(item);
                 scanner.scanFolder(folder, folder, 1);
                 scanner.registerSharedFolder(folder, lastComponent(folder));
             }

@@ -1,5 +1,6 @@
 #include "app/process_flags.h"
 #include "catalogue/db/statements.h"
+#include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/scan_jobs.h"
 #include "catalogue/scan/scan_fixture.h"
 
@@ -128,6 +129,23 @@ TEST_F(ScanJobsTest, RefreshSelectedKeepsTheOtherFolders) {
     ASSERT_TRUE(jobs.runRefresh({media("A/")}));
     EXPECT_EQ(rows(published(), "select Filename from audio order by Filename"),
               (Rows{{media("A/a.wav")}, {media("A/a2.wav")}, {media("B/b.wav")}}));
+}
+
+TEST_F(ScanJobsTest, RefreshOfAFolderKeepsTheSharedFoldersInsideIt) {
+    put("Music/m.wav");
+    put("Music/Rock/r.wav");
+    scan::ScanJobs jobs(context());
+    ASSERT_TRUE(jobs.runAdd(media("Music/Rock"), "My Rock"));
+    ASSERT_TRUE(jobs.runAdd(media("Music"), "Music"));
+    ASSERT_TRUE(jobs.runRefresh({media("Music/")}));
+    EXPECT_EQ(rows(published(), "select Filename, SharedRoot from audio order by Filename"),
+              (Rows{{media("Music/Rock/r.wav"), media("Music/Rock/")},
+                    {media("Music/m.wav"), media("Music/")}}));
+    EXPECT_EQ(rows(published(), "select PathName from sharedfolder order by FullPath"),
+              (Rows{{"Music"}, {"My Rock"}}));
+    EXPECT_EQ(scan::foldersToRewalk({media("Music")}, {media("Other/"), media("Music/Rock/"),
+                                                       media("Music/"), media("Musical/")}),
+              (std::vector<std::string>{media("Music/Rock/"), media("Music/")}));
 }
 
 TEST_F(ScanJobsTest, UpgradeRegistersTheOldFoldersAndDeletesTheOldFiles) {
