@@ -88,17 +88,25 @@ void ListFill::OnSelectionChanged(const MediaTreeModel& model, TreeItem item) {
     FillRequest request = makeFillRequest(model, item);
     request.generation = generation;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, request, done] {
-        try {
-            ListFillThread(request);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "list fill: %s\n", e.what());
-        } catch (...) {
-            std::fprintf(stderr, "list fill: unexpected failure\n");
-        }
-        done->store(true);
-    });
-    workers_.push_back({std::move(thread), std::move(done)});
+    try {
+        std::thread thread([this, request, done] {
+            try {
+                ListFillThread(request);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "list fill: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "list fill: unexpected failure\n");
+            }
+            done->store(true);
+        });
+        workers_.push_back({std::move(thread), std::move(done)});
+    } catch (const std::exception& e) {
+        // No thread to be had: the list shows nothing rather than the rows
+        // of the previous selection.
+        std::fprintf(stderr, "list fill: cannot start a thread: %s\n", e.what());
+        std::lock_guard lock(cellMutex_);
+        list_.deleteAllRows();
+    }
 }
 
 int ListFill::fillNow(const MediaTreeModel& model, TreeItem item) {
