@@ -1,0 +1,102 @@
+#include "fuzz_targets.h"
+
+#include "media/audio/id3_writer.h"
+#include "media/audio/mpeg_audio.h"
+#include "media/extract.h"
+#include "platform/text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <unistd.h>
+
+namespace velloran::fuzz {
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const char* parser) {
+    std::fprintf(stderr, "fuzz: %s (%s)\n", what, parser);
+    std::abort();
+}
+
+void checkRecord(const media::MediaInfo& info, const char* parser) {
+    for (const char* key : media::kMediaStringKeys) {
+        const char* s = media::GetMediaString(&info, key);
+        if (s && !platform::isValidUtf8(s)) fail("invalid UTF-8 in the record", parser);
+    }
+    if (info.formatName.size() > 11) fail("format name too long", parser);
+}
+
+}  // namespace
+
+void parseFamily(media::MediaKind kind, const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const media::ParserEntry& p : media::allParsers()) {
+        if (p.kind != kind || !p.parse) continue;
+        for (int64_t start : {int64_t(0), int64_t(3)}) {
+            media::MediaInfo info;
+            media::InitMediaInfo(&info);
+            media::MediaFile file(bytes);
+            file.seek(uint64_t(start));
+            int code = p.parse(&info, &file, start);
+            if (code < -2 || code > 2) fail("return code out of range", p.name);
+            if (file.tell() != uint64_t(start)) fail("file not left at the start offset", p.name);
+            checkRecord(info, p.name);
+            media::FreeMediaInfo(&info);
+        }
+    }
+    media::MediaInfo info;
+    media::InitMediaInfo(&info);
+    media::MediaFile file(bytes);
+    int code = media::ProbeMediaFile(&info, &file);
+    if (code != 0 && code != -1) fail("probe code out of range", "ProbeMediaFile");
+    checkRecord(info, "ProbeMediaFile");
+}
+
+void rewriteTag(const uint8_t* data, size_t size) {
+    static const std::string folder = [] {
+        std::string f =
+            (std::filesystem::temp_directory_path() / ("velloran-fuzz-" + std::to_string(getpid())))
+                .string();
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    const std::string path = folder + "/input.mp3";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    media::MediaInfo info;
+    media::InitMediaInfo(&info);
+    info.title = "T\xC3\xADtulo";
+    info.comment = "\xE2\x99\xAB";
+    info.year = "2024";
+    int code = media::WriteId3v2Tag(&info, path);
+    if (code != 0 && code != -1 && code != -2 && code != 2) fail("writer code", "WriteId3v2Tag");
+    std::ifstream in(path, std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (code == 0) {
+        // The new file is a tag followed by the old bytes: all of them when
+        // the file had no tag, all but an ID3v1 block that led it.
+        std::string_view old(reinterpret_cast<const char*>(data), size);
+        if (after.size() < 10 || after.compare(0, 3, "ID3") != 0) fail("no tag written", "");
+        std::string_view kept;
+        if (size <= 13 || (!old.starts_with("ID3") && !old.starts_with("TAG")))
+            kept = old;
+        else if (old.starts_with("TAG") && size >= 128)
+            kept = old.substr(128);
+        if (!std::string_view(after).ends_with(kept)) fail("audio lost", "WriteId3v2Tag");
+        media::MediaInfo back;
+        media::InitMediaInfo(&back);
+        media::MediaFile file(after);
+        media::ParseMpegAudio(&back, &file, 0);
+        if (!back.title || *back.title != *info.title) fail("title not read back", "");
+    } else if (after != std::string_view(reinterpret_cast<const char*>(data), size)) {
+        fail("a failed write changed the file", "WriteId3v2Tag");
+    }
+}
+
+}  // namespace velloran::fuzz

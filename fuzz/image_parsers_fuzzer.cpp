@@ -1,0 +1,7 @@
+// libFuzzer harness: every image parser of the parser table.
+#include "fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    velloran::fuzz::parseFamily(velloran::media::MediaKind::Image, data, size);
+    return 0;
+}
