@@ -6,6 +6,7 @@
 //   bench_scan --cli PATH/velloran-cli --work DIR [--albums N] [--runs N]
 #include "media_tree.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -45,6 +46,14 @@ long rawWalk(const fs::path& root) {
 int run(const std::string& command) {
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// CPU seconds (user + system) of this process or of its ended children.
+double cpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -91,19 +100,23 @@ int main(int argc, char** argv) {
     }
 
     long files = rawWalk(tree);  // warms the cache
-    std::vector<double> walk, scan;
+    std::vector<double> walk, scan, walkCpu, scanCpu;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
+        double cpu = cpuSeconds(RUSAGE_SELF);
         rawWalk(tree);
         walk.push_back(seconds(start));
+        walkCpu.push_back(cpuSeconds(RUSAGE_SELF) - cpu);
     }
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
+        double cpu = cpuSeconds(RUSAGE_CHILDREN);
         if (run(base + "refresh-all" + dir) != 0) {
             std::fprintf(stderr, "bench_scan: velloran-cli refresh-all failed\n");
             return 1;
         }
         scan.push_back(seconds(start));
+        scanCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
     double a = median(walk), b = median(scan);
     std::printf("files in the tree          %ld\n", files);
@@ -111,5 +124,9 @@ int main(int argc, char** argv) {
     std::printf("velloran-cli refresh-all (b) %.3f s (median of %d), %.0f files/s\n", b, runs,
                 static_cast<double>(files) / b);
     std::printf("ratio b/a                  %.2f (target: at most 3)\n", b / a);
+    // On a machine shared with other work the wall times wait for the CPU;
+    // the CPU times show the cost itself.
+    double ca = median(walkCpu), cb = median(scanCpu);
+    std::printf("CPU time: walk %.3f s, refresh-all %.3f s, ratio %.2f\n", ca, cb, cb / ca);
     return 0;
 }
