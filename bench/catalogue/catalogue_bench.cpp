@@ -9,9 +9,11 @@
 #include "catalogue/db/folder_prefix.h"
 #include "catalogue/db/sqlite_recordset.h"
 #include "catalogue/db/statements.h"
+#include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/publish/publish.h"
 #include "platform/atomic_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,7 @@ int main(int argc, char** argv) {
     fs::current_path(root);
     ensurePublishedCatalogue();
     publish::takeBackPublishedCatalogue();
+    ensureSubfolderIsEmpty();
 
     // --- Inserts -----------------------------------------------------------
     const int sample = std::min(rows, 1000);
@@ -79,12 +82,30 @@ int main(int argc, char** argv) {
     });
     std::printf("insert: batched %.0f rows/s, a transaction per row %.0f rows/s: %.0fx\n",
                 rows / batched, sample / perRow, (rows / batched) / (sample / perRow));
+    // What the indexes cost the scan: the same batched inserts into a copy of
+    // the table without them.
+    double bare = seconds([&] {
+        SqliteDb db;
+        db.open("./bare.db");
+        db.setSynchronousOff();
+        db.execute(
+            std::string("CREATE TABLE audio(Title, AudioInfo, Genre, Artist, Album, "
+                        "ParentDir, Filename, SharedRoot);"));
+        SqliteTransaction tx(db);
+        for (int i = 0; i < rows; ++i) {
+            insertAudioRow(db, row(i));
+            if (i % 2000 == 1999) tx.commitAndBegin();
+        }
+        tx.commit();
+    });
+    std::printf("insert: with the six audio indexes %.0f rows/s, without %.0f rows/s: %.2fx\n",
+                rows / batched, rows / bare, batched / bare);
 
     // --- Path prefix -------------------------------------------------------
     SqliteDb db;
     openWorkingCatalogue(db);
     const int probes = 200;
-    auto folderOf = [](int p) { return row((p * 7919) % 100000).parentDir; };
+    auto folderOf = [rows](int p) { return row((p * 7919) % rows).parentDir; };
     int check = 0;
     double range = seconds([&] {
         for (int p = 0; p < probes; ++p) {
@@ -159,9 +180,14 @@ int main(int argc, char** argv) {
     db.close();
 
     // --- Publishing ----------------------------------------------------------
-    double published = seconds([&] { publish::publishCatalogue(); });
-    double copied =
-        seconds([&] { velloran::platform::copyFileAtomic(kWorkingCatalogue, "./plain-copy.dll"); });
+    double published = 1e9, copied = 1e9;
+    for (int round = 0; round < 3; ++round) {  // the best of three, taken in turn
+        published = std::min(published, seconds([&] { publish::publishCatalogue(); }));
+        copied =
+            std::min(copied, seconds([&] {
+                         velloran::platform::copyFileAtomic(kWorkingCatalogue, "./plain-copy.dll");
+                     }));
+    }
     std::uintmax_t bytes = fs::file_size(kWorkingCatalogue);
     std::printf("publish %.1f MB: %.1f ms, plain atomic copy %.1f ms: %.2fx\n", bytes / 1e6,
                 published * 1e3, copied * 1e3, published / copied);
