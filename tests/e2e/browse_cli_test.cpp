@@ -103,6 +103,9 @@ class BrowseCliTest : public ::testing::Test {
         put(music("Live/c.mp3"), mp3("Gamma", "ANN", "first", "rock"));
         put(music("party.m3u"), "#EXTM3U\n#EXTINF:1,Beta\nb.mp3\n  #EXTINF:1,Gamma\n" +
                                     music("Live/c.mp3").string() + "\n");
+        put(root_ / "media/Films/film.avi", slurp(VELLORAN_CORPUS_DIR "/avi/exiftool__RIFF.avi"));
+        put(root_ / "media/Films/film.srt");
+        put(root_ / "media/Films/film.lrc");
         put(root_ / "media/Pictures/2019/c.jpg",
             slurp(VELLORAN_CORPUS_DIR "/jpeg/exifsamples__Canon_40D.jpg"));
     }
@@ -127,6 +130,7 @@ class BrowseCliTest : public ::testing::Test {
     void addBoth() {
         ASSERT_EQ(cli("add '" + (root_ / "media/Music").string() + "' --quiet").code, 0);
         ASSERT_EQ(cli("add '" + (root_ / "media/Pictures").string() + "' --quiet").code, 0);
+        ASSERT_EQ(cli("add '" + (root_ / "media/Films").string() + "' --quiet").code, 0);
     }
     std::string browse(const std::string& path, const std::string& flags = {}) {
         CliRun r = cli("browse '" + path + "' " + flags);
@@ -143,7 +147,8 @@ TEST_F(BrowseCliTest, TreeOfTheTaggedTracks) {
     ASSERT_EQ(roots.code, 0) << roots.err;
     EXPECT_EQ(roots.out, "Movie/\nMusic/\nPhoto/\nOnlineMedia\n");  // the shipped brand: HALMERIX
     EXPECT_EQ(browse("Music"), "All Tracks\nPlaylists/\nGenres/\nArtists/\nAlbums/\nFolders/\n");
-    EXPECT_EQ(browse("Movie"), "All Videos\nFolders\n");
+    EXPECT_EQ(browse("Movie"), "All Videos\nFolders/\n");
+    EXPECT_EQ(browse("Movie/Folders"), "Films\n");
     // The playlist adds the placeholder group of rows without tags.
     EXPECT_EQ(groups(browse("Music/Genres")), "jazz others rock");
     EXPECT_EQ(groups(browse("Music/Artists")), "ann bob others");
