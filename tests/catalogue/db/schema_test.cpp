@@ -81,6 +81,7 @@ TEST_F(SchemaTest, MissingPublishedFileIsCreatedEmptyFromTheSchema) {
     SqliteDb w;
     ASSERT_EQ(openWorkingCatalogue(w), 0);
     EXPECT_EQ(queryScalar(w, "select count(*) from sharedfolder"), 1);
+    EXPECT_EQ(queryScalar(w, "PRAGMA synchronous"), 0);  // a scratch copy: no flushes
 }
 
 TEST_F(SchemaTest, PathLookupsAndGroupsRunOnIndexes) {
