@@ -1,0 +1,168 @@
+// velloran-cli probe and tags, run as a user runs them.
+#include "media/support/media_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velloran::media {
+namespace {
+
+using namespace test;
+using namespace std::string_literals;
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? "'\\''"s : std::string(1, c);
+    return q + "'";
+}
+
+CliRun cli(const TempDir& dir, const std::vector<std::string>& args) {
+    std::string command = shellQuoted(std::string(VELLORAN_BIN_DIR) + "/velloran-cli");
+    for (const auto& a : args) command += " " + shellQuoted(a);
+    std::string errFile = dir.file("stderr.txt");
+    command += " 2>" + shellQuoted(errFile);
+    CliRun r;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return {-1, "", "popen failed"};
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readAll(errFile);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        out.push_back(text.substr(start, nl - start));
+    return out;
+}
+
+std::string taggedMp3() {
+    return id3Tag(3, {id3Frame(3, "TIT2", "\0Old \"title\""s), id3Frame(3, "TALB", "\0Album"s),
+                      id3Frame(3, "TCON", "\0(17)"s)}) +
+           mpegFrames(4);
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(Cli, ProbePrintsOneJsonObjectPerFile) {
+    std::string mp3 = dir.write("song.mp3", taggedMp3());
+    std::string wav = dir.write(
+        "sound.dat",
+        riffChunk("RIFF", "WAVE" + wavFmt(1, 2, 44100, 176400, 16) + dataChunkHeader(1764000)) +
+            std::string(100, '\0'));
+    CliRun r = cli(dir, {"probe", mp3, "--probe", wav});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << r.out;
+    EXPECT_EQ(out[0].rfind("{\"path\":" + std::string("\"") + mp3 +
+                               "\",\"parser\":\"ParseMpegAudio\","
+                               "\"code\":0,\"formatName\":\"MP3_ID3v2\",\"formatCode\":517,"
+                               "\"containerId\":16,\"signatureFound\":\"Y\",\"WIDTH\":0,",
+                           0),
+              0u)
+        << out[0];
+    for (const char* part : {"\"BITRATE\":128,", "\"SAMPLERATE\":44100,", "\"FLASH\":78,",
+                             "\"ALBUM\":\"Album\",", "\"ARTIST\":null,", "\"GENRE\":\"Rock\",",
+                             "\"TITLE\":\"Old \\\"title\\\"\",", "\"DATETIME\":\"\"}"}) {
+        EXPECT_NE(out[0].find(part), std::string::npos) << part << " in " << out[0];
+    }
+    // --probe chooses by content: a wave file whatever its extension.
+    EXPECT_NE(out[1].find("\"parser\":\"ParseWav\",\"code\":0"), std::string::npos) << out[1];
+    EXPECT_NE(out[1].find("\"LENGTHPS\":10,"), std::string::npos) << out[1];
+}
+
+TEST_F(Cli, ProbeEntryShowsWhatThePagesShow) {
+    std::string mp3 = dir.write("song.mp3", taggedMp3());
+    CliRun r = cli(dir, {"probe", "--entry", "audio", mp3});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"path\":\"" + mp3 +
+                         "\",\"entry\":\"audio\",\"returned\":1,\"ok\":1,\"message\":\"<N/A>\","
+                         "\"title\":\"Old 'title'\",\"album\":\"Album\",\"artist\":\"Others\","
+                         "\"genre\":\"Rock\",\"comment\":\"<N/A>\",\"bitrate\":128}\n");
+    std::string bad = dir.write("clip.avi", "not a video");
+    r = cli(dir, {"probe", "--entry", "video", bad});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\"ok\":0,\"message\":\"Is not a avi file\""), std::string::npos);
+}
+
+TEST_F(Cli, ProbeFailuresAndUsage) {
+    std::string mp3 = dir.write("song.mp3", taggedMp3());
+    CliRun r = cli(dir, {"probe", dir.file("missing.mp3"), mp3});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot read " + dir.file("missing.mp3")), std::string::npos) << r.err;
+    EXPECT_EQ(lines(r.out).size(), 1u);
+
+    std::string text = dir.write("notes.txt", "plain text, no media");
+    r = cli(dir, {"probe", text});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("\"parser\":null,\"code\":-1"), std::string::npos) << r.out;
+
+    EXPECT_EQ(cli(dir, {"probe"}).exitCode, 2);
+    EXPECT_EQ(cli(dir, {"probe", "--entry", "sound", mp3}).exitCode, 2);
+    EXPECT_EQ(cli(dir, {"probe", "--bogus", mp3}).exitCode, 2);
+}
+
+TEST_F(Cli, TagsRewritesGivenFieldsAndKeepsTheOthers) {
+    std::string original = taggedMp3();
+    std::string mp3 = dir.write("song.mp3", original);
+    CliRun r = cli(dir, {"tags", mp3, "--title", "Nouveau \xE2\x82\xAC", "--year", "2024"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"path\":\"" + mp3 +
+                         "\",\"title\":\"Nouveau \xE2\x82\xAC\",\"artist\":null,"
+                         "\"album\":\"Album\",\"genre\":\"Rock\",\"comment\":null,"
+                         "\"year\":\"2024\"}\n");
+    std::string after = readAll(mp3);
+    EXPECT_EQ(after.substr(after.size() - mpegFrames(4).size()), mpegFrames(4));
+
+    std::string wav = dir.write("a.wav", riffWave({wavFmt(1, 2, 44100, 176400, 16)}));
+    r = cli(dir, {"tags", wav, "--title", "x"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("not an MPEG audio file"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(wav), riffWave({wavFmt(1, 2, 44100, 176400, 16)}));
+
+    EXPECT_EQ(cli(dir, {"tags", dir.file("missing.mp3"), "--title", "x"}).exitCode, 1);
+    EXPECT_EQ(cli(dir, {"tags"}).exitCode, 2);
+    EXPECT_EQ(cli(dir, {"tags", mp3, "--title"}).exitCode, 2);
+    EXPECT_EQ(cli(dir, {"tags", mp3, "--rating", "5"}).exitCode, 2);
+}
+
+TEST_F(Cli, EveryCorpusFileGoesThroughProbe) {
+    std::vector<std::string> args = {"probe"};
+    for (const auto& e : std::filesystem::recursive_directory_iterator(VELLORAN_CORPUS_DIR)) {
+        std::string rel = std::filesystem::relative(e.path(), VELLORAN_CORPUS_DIR).string();
+        if (e.is_regular_file() && rel.find('/') != std::string::npos && rel.rfind("raw/", 0))
+            args.push_back(e.path().string());
+    }
+    ASSERT_GT(args.size(), 500u);
+    CliRun r = cli(dir, args);
+    EXPECT_EQ(r.exitCode, 1);  // some corpus files are no media at all
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), args.size() - 1) << r.err;
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].rfind("{\"path\":", 0), 0u) << out[i];
+        EXPECT_EQ(out[i].back(), '}') << args[i + 1];
+    }
+}
+
+}  // namespace
+}  // namespace velloran::media
