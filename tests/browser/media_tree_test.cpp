@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,93 @@ TEST_F(MediaTreeTest, MissingCatalogueGivesNoButtons) {
               (Lines{"All Tracks", "Playlists", "Genres", "Artists", "Albums", "Folders"}));
     // The browser never creates the catalogue it reads.
     EXPECT_FALSE(std::filesystem::exists(catalogue::db::kPublishedCatalogue));
+}
+
+}  // namespace
+}  // namespace velloran::browser
+
+namespace velloran::browser {
+namespace {
+
+// A tree whose item handles are reused as soon as items are deleted (the
+// first freed first), as a tree widget's may be.
+class RecyclingTree : public TreeControl {
+  public:
+    TreeItem appendChild(TreeItem parent, const std::string& text) override {
+        uintptr_t id;
+        if (!free_.empty()) {
+            id = free_.front();
+            free_.erase(free_.begin());
+        } else {
+            id = ++last_;
+        }
+        nodes_[id] = {text, key(parent), {}};
+        nodes_[key(parent)].children.push_back(id);
+        return reinterpret_cast<TreeItem>(id);
+    }
+    void deleteChildren(TreeItem item) override {
+        std::vector<uintptr_t> children = nodes_[key(item)].children;
+        nodes_[key(item)].children.clear();
+        for (uintptr_t child : children) {
+            deleteChildren(reinterpret_cast<TreeItem>(child));
+            nodes_.erase(child);
+            free_.push_back(child);
+        }
+    }
+    TreeItem parent(TreeItem item) const override {
+        return reinterpret_cast<TreeItem>(nodes_.at(key(item)).parent);
+    }
+    std::string text(TreeItem item) const override { return nodes_.at(key(item)).text; }
+    bool hasChildren(TreeItem item) const override {
+        return !nodes_.at(key(item)).children.empty();
+    }
+    std::vector<TreeItem> children(TreeItem item) const override {
+        std::vector<TreeItem> out;
+        for (uintptr_t c : nodes_.at(key(item)).children)
+            out.push_back(reinterpret_cast<TreeItem>(c));
+        return out;
+    }
+    void select(TreeItem) override {}
+    TreeItem find(TreeItem parent, const std::string& text) const {
+        for (TreeItem c : children(parent)) {
+            if (this->text(c) == text) return c;
+        }
+        return kNoItem;
+    }
+
+  private:
+    struct Node {
+        std::string text;
+        uintptr_t parent = 0;
+        std::vector<uintptr_t> children;
+    };
+    static uintptr_t key(TreeItem item) { return reinterpret_cast<uintptr_t>(item); }
+    std::map<uintptr_t, Node> nodes_{{0, Node{}}};
+    std::vector<uintptr_t> free_;
+    uintptr_t last_ = 0;
+};
+
+TEST_F(MediaTreeTest, ReusedItemHandlesNeverInheritADeletedFolder) {
+    put("Pictures/2019/raw/a.jpg");
+    put("Pictures/2019/b.jpg");
+    share("Pictures", "Pictures");
+    RecyclingTree tree;
+    MediaTreeModel m(tree, {englishTexts(), std::string("TAVRO"), std::string()});
+    m.BuildRoots();
+    auto step = [&](TreeItem parent, const char* text) {
+        TreeItem item = tree.find(parent, text);
+        EXPECT_NE(item, kNoItem) << text;
+        m.ExpandNode(item);
+        return item;
+    };
+    TreeItem pictures = step(step(step(kNoItem, "Photo"), "Folders"), "Pictures");
+    TreeItem y2019 = step(pictures, "2019");
+    step(y2019, "raw");
+    // Expanding Pictures again deletes raw, then 2019; the new 2019 takes the
+    // handle raw had.
+    m.ExpandNode(pictures);
+    TreeItem again = tree.find(pictures, "2019");
+    EXPECT_EQ(m.FolderPathOf(again, kKindPhoto), media("Pictures/2019/"));
 }
 
 }  // namespace
