@@ -239,6 +239,20 @@ TEST_F(ListFillTest, VideoRowsShowTheirSubtitles) {
     EXPECT_EQ(cell(rows[0], "File Name"), media("Films/film.avi"));
 }
 
+TEST_F(ListFillTest, LongPathsAreKeptWhole) {
+    // A shared folder's path past 255 bytes and a file's past 511 bytes.
+    const std::string a(100, 'a'), b(100, 'b'), c(100, 'c'), d(100, 'd'), e(100, 'e');
+    const std::string shared = a + "/" + b + "/" + c;
+    put(shared + "/" + d + "/" + e + "/picture.jpg", corpusFile("jpeg/exifsamples__Canon_40D.jpg"));
+    share(shared, "deep");
+    ASSERT_GT(media(shared).size(), 255u);
+    const Rows rows = selectPath({"Photo", "Folders", "deep", d, e});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(cell(rows[0], "File Name"), media(shared + "/" + d + "/" + e + "/picture.jpg"));
+    EXPECT_GT(cell(rows[0], "File Name").size(), 511u);
+    EXPECT_EQ(cell(rows[0], "Resolution"), "100*68");
+}
+
 TEST_F(ListFillTest, FillWaitsForTheThreadMutex) {
     put("Songs/a.mp3", mp3File("Alpha"));
     share("Songs", "Songs");
