@@ -6,6 +6,7 @@
 #include "catalogue/db/sqlite_db.h"
 #include "catalogue/db/video_queries.h"
 #include "media/extract.h"
+#include "media/video/mpeg_video.h"
 #include "platform/dir.h"
 #include "platform/process.h"
 
@@ -16,16 +17,29 @@ namespace velloran::catalogue::videoindex {
 namespace {
 
 // The kind argument of one video, or "" when the video cannot be opened.
+// The content probe tries the picture and audio parsers before the video
+// ones for files under 10 MiB, and the MPEG audio parser claims an MPEG
+// program stream by its audio packets; the MPEG video parser is therefore
+// asked first, and the probe decides only what it does not recognise.
 std::string probeKind(const std::string& video) {
     media::MediaFile file;
     if (!file.open(video)) return {};
+    std::string codec;
     media::MediaInfo info;
     if (media::InitMediaInfo(&info) != 0) return {};
-    media::ProbeMediaFile(&info, &file);
-    const char* codec = media::GetMediaString(&info, "VIDEOCODEC");
-    std::string kind = indexerKind(codec ? codec : "", video);
+    if (media::ParseMpegVideo(&info, &file, 0) >= 0) {
+        if (const char* c = media::GetMediaString(&info, "VIDEOCODEC")) codec = c;
+    }
     media::FreeMediaInfo(&info);
-    return kind;
+    if (codec.empty()) {
+        media::MediaInfo probed;
+        if (media::InitMediaInfo(&probed) != 0) return {};
+        file.seek(0);
+        media::ProbeMediaFile(&probed, &file);
+        if (const char* c = media::GetMediaString(&probed, "VIDEOCODEC")) codec = c;
+        media::FreeMediaInfo(&probed);
+    }
+    return indexerKind(codec, video);
 }
 
 // Waits for the indexer in short slices so that a stop request is honoured.
