@@ -139,8 +139,15 @@ void ScanJobs::run(const Request& request) {
         env.observer = observer;
         env.serverWorkFolder = context_.serverWorkFolder;
         Scanner scanner(db, env);
-        work(request, db, scanner);
-        scanner.endBatch();
+        try {
+            work(request, db, scanner);
+            scanner.endBatch();
+        } catch (...) {
+            // Nothing half-done: the publish step takes the published file
+            // back as for a cancelled job, and the page is restored.
+            std::printf("scan job: ended with an error; the catalogue is left as it was\n");
+            CancelFlag.store(1);
+        }
         summary.files = scanner.filesCatalogued();
         summary.folders = scanner.foldersWalked();
         db.close();  // everything committed before the file is copied
