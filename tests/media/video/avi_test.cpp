@@ -1,5 +1,5 @@
 // AVI header lists: size and ratio, stream headers and formats, the walk.
-#include "media/image/bytes.h"
+#include "media/video/avi_build.h"
 #include "media/media_file.h"
 #include "media/video/avi.h"
 
@@ -12,35 +12,6 @@ namespace {
 
 using namespace fixture;
 using namespace std::string_literals;
-
-std::string chunk(std::string_view id, std::string_view body) {
-    std::string out = std::string(id) + le32(uint32_t(body.size())) + std::string(body);
-    if (body.size() & 1) out += '\0';
-    return out;
-}
-std::string list(std::string_view type, std::string_view body) {
-    return "LIST" + le32(uint32_t(body.size() + 4)) + std::string(type) + std::string(body);
-}
-std::string avih(uint32_t w, uint32_t h) {
-    return chunk("avih", zeros(32) + le32(w) + le32(h) + zeros(16));
-}
-std::string videoHeader(std::string_view handler, uint32_t scale, uint32_t rate, uint32_t length) {
-    return chunk("strh", "vids" + std::string(handler) + zeros(12) + le32(scale) + le32(rate) +
-                             le32(0) + le32(length) + zeros(20));
-}
-std::string videoFormat(std::string_view compression) {
-    return chunk("strf", le32(40) + zeros(12) + std::string(compression) + zeros(20));
-}
-std::string audioHeader() {
-    return chunk("strh", "auds" + zeros(52));
-}
-std::string audioFormat(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
-    return chunk("strf", le16(tag) + le16(channels) + le32(rate) + le32(0) + le16(4) + le16(bits));
-}
-std::string avi(std::string_view headers) {
-    const std::string body = "AVI " + list("hdrl", headers) + list("movi", zeros(16));
-    return "RIFF" + le32(uint32_t(body.size())) + body;
-}
 
 TEST(Avi, ScreenRatioFromTheMainHeader) {
     struct Case {
@@ -66,9 +37,9 @@ TEST(Avi, ScreenRatioFromTheMainHeader) {
 }
 
 TEST(Avi, StreamsGiveCodecsRateAndLength) {
-    const std::string file =
-        avi(avih(720, 576) + list("strl", videoHeader("divx", 1, 25, 90000) + videoFormat("DX50")) +
-            list("strl", audioHeader() + audioFormat(0x0055, 2, 48000, 0)));
+    const std::string file = avi(
+        avih(720, 576) + aviList("strl", videoHeader("divx", 1, 25, 90000) + videoFormat("DX50")) +
+        aviList("strl", audioHeader() + audioFormat(0x0055, 2, 48000, 0)));
     // A 700 MiB file (sparse) with that header: 734,003,200 / (3600 x 125).
     Folder folder;
     const std::string path = folder.write("movie.avi", file);
@@ -99,7 +70,7 @@ TEST(Avi, CodecTables) {
     for (const Case& c :
          {Case{"mjpg", 16}, Case{"XVID", 5}, Case{"DIV3", 2}, Case{"MP43", 12}, Case{"H264", 1}}) {
         Parsed p(ParseAvi,
-                 avi(list("strl", videoHeader("xxxx", 1, 30, 0) + videoFormat(c.compression))));
+                 avi(aviList("strl", videoHeader("xxxx", 1, 30, 0) + videoFormat(c.compression))));
         EXPECT_EQ(p.info.videoCodecId, c.id) << c.compression;
     }
     struct Audio {
@@ -109,13 +80,13 @@ TEST(Avi, CodecTables) {
     };
     for (const Audio& a :
          {Audio{0x0001, "PCM", 11}, Audio{0x2000, "AC3", 18}, Audio{0x0011, "unknown", 1}}) {
-        Parsed p(ParseAvi, avi(list("strl", audioHeader() + audioFormat(a.tag, 1, 8000, 8))));
+        Parsed p(ParseAvi, avi(aviList("strl", audioHeader() + audioFormat(a.tag, 1, 8000, 8))));
         EXPECT_EQ(p.text("AUDIOCODEC"), a.name);
         EXPECT_EQ(p.info.audioCodecId, a.id);
     }
     // A format after the stream's own "strf" has no stream kind: ignored.
-    Parsed orphan(ParseAvi, avi(list("strl", audioHeader() + audioFormat(1, 1, 8000, 8) +
-                                                 audioFormat(0x2000, 6, 48000, 16))));
+    Parsed orphan(ParseAvi, avi(aviList("strl", audioHeader() + audioFormat(1, 1, 8000, 8) +
+                                                    audioFormat(0x2000, 6, 48000, 16))));
     EXPECT_EQ(orphan.text("AUDIOCODEC"), "PCM");
 }
 
@@ -123,13 +94,13 @@ TEST(Avi, WalkEndsAndFailures) {
     // A chunk list that never reaches the movie data: the cap ends the walk
     // with what was read, before the header that follows.
     std::string endless;
-    for (int n = 0; n < kAviMaxChunks; ++n) endless += chunk("JUNK", "");
+    for (int n = 0; n < kAviMaxChunks; ++n) endless += aviChunk("JUNK", "");
     Parsed capped(ParseAvi, avi(avih(320, 240) + endless + avih(640, 480)));
     EXPECT_EQ(capped.code, 0);
     EXPECT_EQ(capped.info.width, 320u);
 
     // Header chunks past the first window are re-read whole.
-    Parsed late(ParseAvi, avi(chunk("JUNK", zeros(5001)) + avih(1280, 720)));
+    Parsed late(ParseAvi, avi(aviChunk("JUNK", zeros(5001)) + avih(1280, 720)));
     EXPECT_EQ(late.info.width, 1280u);
 
     struct Case {
@@ -141,7 +112,7 @@ TEST(Avi, WalkEndsAndFailures) {
         {"RIFF WAVE", "RIFF"s + le32(100) + "WAVEfmt " + zeros(40), -1},
         {"empty", "", -1},
         {"short", "RIFF"s + le32(100), -2},
-        {"header list runs out of file", "RIFF"s + le32(100) + "AVI " + list("hdrl", avih(1, 1)),
+        {"header list runs out of file", "RIFF"s + le32(100) + "AVI " + aviList("hdrl", avih(1, 1)),
          -2},
         {"chunk larger than the file",
          "RIFF"s + le32(100) + "AVI " + "avih" + le32(0xFFFFFFF0) + zeros(20), -2},
