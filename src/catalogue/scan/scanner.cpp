@@ -77,22 +77,39 @@ bool Scanner::cancelled() const {
     return env_.cancel->load() != 0;
 }
 
+std::string Scanner::realPath(const std::string& folder) const {
+    // A plain folder found by the walk lies where its parent lies: only the
+    // first folder and symbolic links need resolving.
+    if (!walking_.empty()) {
+        const WalkedFolder& parent = walking_.back();
+        if (folder.size() > parent.given.size() + 1 &&
+            folder.compare(0, parent.given.size(), parent.given) == 0 &&
+            folder.find(platform::kPathSeparator, parent.given.size()) == folder.size() - 1) {
+            std::error_code ec;
+            bool link = std::filesystem::is_symlink(folder.substr(0, folder.size() - 1), ec);
+            if (!ec && !link) return parent.real + folder.substr(parent.given.size());
+        }
+    }
+    std::error_code ec;
+    std::string real = std::filesystem::canonical(folder, ec).string();
+    return ec ? folder : platform::withTrailingSeparator(real);
+}
+
 int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, int progress) {
     FolderState state;
     state.folder = platform::withTrailingSeparator(folderIn);
     state.root = platform::withTrailingSeparator(rootIn);
     // A symbolic link back to a folder that is being walked would make the
     // walk endless (and delete the picture list that folder is writing).
-    std::error_code ec;
-    std::string real = std::filesystem::canonical(state.folder, ec).string();
-    if (ec) real = state.folder;
+    std::string real = realPath(state.folder);
     if (walking_.size() >= kMaxDepth ||
-        std::find(walking_.begin(), walking_.end(), real) != walking_.end()) {
+        std::any_of(walking_.begin(), walking_.end(),
+                    [&](const WalkedFolder& w) { return w.real == real; })) {
         return 0;
     }
-    walking_.push_back(real);
+    walking_.push_back({state.folder, real});
     struct Leave {
-        std::vector<std::string>& stack;
+        std::vector<WalkedFolder>& stack;
         ~Leave() { stack.pop_back(); }
     } leave{walking_};
     deleteJpgPlaylist(state.folder);

@@ -96,7 +96,12 @@ class Scanner {
     std::unique_ptr<db::SqliteTransaction> batch_;
     int batchWrites_ = 0;
     std::unique_ptr<WriteQueue> queue_;
-    std::vector<std::string> walking_;  // real paths of the folders being walked
+    struct WalkedFolder {
+        std::string given;  // as the walk reached it, with trailing separator
+        std::string real;   // with links resolved, with trailing separator
+    };
+    std::string realPath(const std::string& folder) const;
+    std::vector<WalkedFolder> walking_;  // the folders being walked, outermost first
     long files_ = 0;
     long folders_ = 0;
 };
