@@ -33,6 +33,7 @@ struct Scan {
     bool sequence = false;
     bool audio = false;
     bool mpeg2Pack = false;
+    int audioTries = 0;
     uint64_t videoBitrate = 0;  // bit/s
     uint64_t audioBitrate = 0;  // kbit/s
 };
@@ -186,14 +187,17 @@ int ParseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
             uint8_t headerLength = 0;
             if (!b.u16be(j + 4, length) || !b.u8(j + 8, headerLength)) break;
             const uint64_t payload = pos + 9 + headerLength;
+            const bool mayTry = s.audioTries < kMpegVideoMaxAudioTries;
             if (code != 0xBD) {
-                if (ParseMpegAudio(info, file, int64_t(payload)) == kParseOk)
+                if (mayTry && ++s.audioTries &&
+                    ParseMpegAudio(info, file, int64_t(payload)) == kParseOk)
                     noteAudio(info, s, "MP3", 2);
             } else {
                 uint8_t sub = 0, format = 0;
                 b.u8(j + 9 + headerLength, sub);
                 if (inRange(sub, 0x80, 0x87)) {
-                    if (ParseAc3(info, file, int64_t(payload)) == kParseOk)
+                    if (mayTry && ++s.audioTries &&
+                        ParseAc3(info, file, int64_t(payload)) == kParseOk)
                         noteAudio(info, s, "AC3", 18);
                 } else if (inRange(sub, 0xA0, 0xA7) &&
                            b.u8(j + 9 + headerLength + kLpcmFormatByte, format)) {

@@ -16,6 +16,11 @@ constexpr size_t kMpegVideoRead = 51200;
 // The scan for start codes stops once a block starts past this position.
 constexpr uint64_t kMpegVideoScanLimit = 4999999;
 
+// Audio packets handed to the MPEG audio or AC-3 parser, each of which scans
+// on from the packet for a frame: after this many that gave none, no more are
+// tried (a stream of undecodable packets would otherwise cost a scan each).
+constexpr int kMpegVideoMaxAudioTries = 8;
+
 // Video kinds (videoCodecId) and the VCD container id.
 constexpr int32_t kMpeg1VideoId = 6;
 constexpr int32_t kMpeg2TsVideoId = 7;

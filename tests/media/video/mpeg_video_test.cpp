@@ -103,6 +103,25 @@ TEST(MpegVideo, Ac3AndUnknownPrivateStreams) {
     EXPECT_EQ(sub.info.bitrate, 5000u);
 }
 
+TEST(MpegVideo, UndecodableAudioPacketsAreTriedOnlyUpToTheCap) {
+    const std::string ac3 =
+        pes(0xBD, privatePayload(0x80, bytes({0x0B, 0x77, 0, 0, 0x1E, 0x40, 0xE0}) + zeros(200)));
+    for (int junk : {kMpegVideoMaxAudioTries - 1, kMpegVideoMaxAudioTries}) {
+        SCOPED_TRACE(junk);
+        std::string packets;
+        for (int n = 0; n < junk; ++n) packets += pes(0xC0, zeros(300)) + packHeader();
+        Parsed p(ParseMpegVideo, dvdStream(3, packets + ac3));
+        ASSERT_EQ(p.code, 0);
+        if (junk < kMpegVideoMaxAudioTries) {
+            EXPECT_EQ(p.text("AUDIOCODEC"), "AC3");
+            EXPECT_EQ(p.info.bitrate, 5448u);
+        } else {  // the AC-3 packet comes after the cap: no audio
+            EXPECT_EQ(p.text("AUDIOCODEC"), "<null>");
+            EXPECT_EQ(p.info.bitrate, 5000u);
+        }
+    }
+}
+
 TEST(MpegVideo, KindsByStreamAndHeader) {
     // MPEG-1 352 x 240 with pel aspect 1.0: 1.47 is "4:3".
     const std::string mpeg1 =
