@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "platform/dir.h"
 #include "platform/ini.h"
+#include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/window_bus.h"
@@ -32,6 +34,7 @@ using namespace std::chrono_literals;
 
 constexpr char kWindowTitle[] = "AV VararAderav";
 constexpr char kWindowClass[] = "VararAderavWindow";
+constexpr char kInstanceMutex[] = "VararAderavInstance";
 constexpr uint32_t kReloadMessage = 6667;
 constexpr char kDefaultScript[] = "VararAderav.script";
 constexpr char kNameFile[] = "ServerName.change";
@@ -129,6 +132,13 @@ extern "C" void onSignal(int) {
     signalled = true;
 }
 
+// The process id, for the log (procfs names the running process "self").
+std::string processId() {
+    std::error_code ec;
+    std::string id = std::filesystem::read_symlink("/proc/self", ec).filename().string();
+    return ec ? std::string("?") : id;
+}
+
 struct ServerState {
     std::atomic<bool> closeRequested{false};
     std::atomic<bool> hideRequested{false};
@@ -147,6 +157,8 @@ void sleepUnlessClosing(ServerState& state, std::chrono::milliseconds ms) {
 
 void report(ServerState& state, uint64_t code, const std::vector<uint8_t>& payload,
             const std::string& what) {
+    if (!platform::findWindow({}, state.panelTitle))
+        logLine("waiting for the window \"" + state.panelTitle + "\"");
     bool sent = sendReport(state.panelTitle, code, payload, kFindPanelMs,
                            [&] { return state.closeRequested || state.exitRequested; });
     logLine("report " + std::to_string(code) + " " + what +
@@ -239,10 +251,13 @@ int main(int argc, char** argv) {
         return state.exitCode;
     }
 
-    // One server at a time: a server that is still closing (after a rename,
-    // say) is given a moment to go.
+    // One server at a time, decided by owning the instance mutex (two servers
+    // started at once cannot both win). A server that is still closing (after
+    // a rename, say) is given a moment to go.
+    bool existed = false;
+    auto instance = platform::NamedMutex::create(kInstanceMutex, &existed);
     auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (platform::findWindow({}, kWindowTitle)) {
+    while (!instance || !instance->tryWait()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             logLine("another server is running; ending");
             return 1;
@@ -254,7 +269,7 @@ int main(int argc, char** argv) {
         logLine("cannot register the window \"" + std::string(kWindowTitle) + "\"");
         return 1;
     }
-    logLine("started");
+    logLine("started (pid " + processId() + ")");
     logLine("name: " + (state.name.empty() ? std::string("(none)") : state.name));
     std::string consumerIni = platform::joinPath(platform::currentDirectory(), "consumer.ini");
     logLine("ServerExitFlag: " +

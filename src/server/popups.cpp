@@ -46,13 +46,15 @@ Popups::~Popups() {
 
 bool Popups::open(const std::string& kind) {
     PopupKind popup = describe(kind);
+    // Brought to the front before it can be found, as a dialog that opens in
+    // front is.
+    if (popup.foreground) shell::setForegroundWindowTitle(popup.title);
     std::shared_ptr<platform::WindowEndpoint> window =
         platform::WindowEndpoint::create(popup.title, "#32770", popup.children);
     if (!window) {
         logLine(std::string("pop-up ") + popup.kind + " could not be opened");
         return false;
     }
-    if (popup.foreground) shell::setForegroundWindowTitle(popup.title);
     logLine(std::string("pop-up ") + popup.kind + " open: \"" + popup.title + "\"");
     std::string name = popup.kind;
     threads_.emplace_back([this, window, name] {

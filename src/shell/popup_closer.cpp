@@ -12,8 +12,7 @@ namespace {
 std::optional<platform::WindowRef> windowWithEmptyChild(const char* title, const char* childClass) {
     auto window = platform::findWindow({}, title);
     if (!window) return std::nullopt;
-    auto child = platform::findChildWindow(*window, childClass, {});
-    if (!child || !child->title.empty()) return std::nullopt;
+    if (!platform::findChildWindowWithText(*window, childClass, "")) return std::nullopt;
     return window;
 }
 

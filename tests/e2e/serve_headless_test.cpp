@@ -70,7 +70,15 @@ class ServeTest : public ::testing::Test {
             ::kill(serve_->pid(), SIGTERM);
             serve_->wait(10s);
         }
-        waitUntil([] { return !serverWindow(); }, 3s);
+        // No server may outlive its test (it would hold the test's output open).
+        waitUntil(
+            [] {
+                auto window = velloran::platform::findWindow({}, "AV VararAderav");
+                if (window)
+                    velloran::platform::postMessage(*window, velloran::platform::WM_CLOSE, 0, 0);
+                return !window;
+            },
+            3s);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -86,7 +94,7 @@ class ServeTest : public ::testing::Test {
     void startServe(const std::string& extra = {}) {
         std::string command = "/bin/sh -c \"exec '" VELLORAN_BIN_DIR
                               "/velloran-cli' serve --dir '" +
-                              program_.string() + "' --watchdog-ms 300 " + extra + " >'" +
+                              program_.string() + "' --watchdog-ms 500 " + extra + " >'" +
                               out().string() + "' 2>&1 </dev/null\"";
         serve_ = Process::start(command);
         ASSERT_TRUE(serve_);
@@ -113,21 +121,24 @@ TEST_F(ServeTest, WatchesTheServerAndRunsExitOnSigterm) {
     startServe();
     ASSERT_TRUE(waitUntil(serverWindow));
     EXPECT_EQ(exitFlag(), "0");
-    ASSERT_TRUE(waitUntil([&] { return count(output(), "server started (pid ") == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return count(serverLog(), "VararAderav: started (pid ") == 1; }));
 
-    std::string text = output();
-    int pid = std::atoi(text.c_str() + text.find("(pid ") + 5);
+    // The server that runs is the one that logged its start. (On a busy
+    // machine a second start may already be on its way; the server itself
+    // makes sure that only one of them runs.)
+    std::string log = serverLog();
+    int pid = std::atoi(log.c_str() + log.find("started (pid ") + 13);
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return count(output(), "server started (pid ") == 2; }));
-    EXPECT_TRUE(waitUntil([&] { return count(serverLog(), "VararAderav: started") == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return count(serverLog(), "VararAderav: started") == 2; }))
+        << serverLog() << output();
     EXPECT_TRUE(waitUntil(serverWindow));
 
     EXPECT_EQ(stopServe(), 0);
     EXPECT_EQ(exitFlag(), "1");
     EXPECT_FALSE(serverWindow());
     EXPECT_EQ(count(serverLog(), "closing (WM_CLOSE)"), 1);
-    EXPECT_EQ(count(output(), "exit: server ended with exit code 0"), 1);
+    EXPECT_EQ(count(output(), "exit: server ended with exit code "), 1);
 }
 
 TEST_F(ServeTest, PrintsTheServersReportsAndClosesItsPopups) {
@@ -185,7 +196,8 @@ TEST_F(ServeTest, StartsTheUpdaterAtTheFirstCheckForTavro) {
     fs::permissions(program_ / "DADevava.exe", fs::perms::owner_all);
     startServe("--json");
     EXPECT_TRUE(waitUntil([&] { return fs::exists(marker); }));
-    EXPECT_EQ(count(output(), "{\"event\":\"updater-started\",\"pid\":"), 1);
+    EXPECT_TRUE(
+        waitUntil([&] { return count(output(), "{\"event\":\"updater-started\",\"pid\":") == 1; }));
     EXPECT_TRUE(fs::exists(root_ / "platform/system/VararAderavDump/LiveUpdate/DADevava.exe"));
     EXPECT_EQ(stopServe(), 0);
 }

@@ -114,6 +114,7 @@ TEST_F(StandInTest, AReportWithoutAPanelDoesNotHoldUpTheClose) {
     ASSERT_TRUE(server_);
     ASSERT_TRUE(
         waitUntil([] { return velloran::platform::findWindow({}, "AV VararAderav").has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return logHas("waiting for the window \"No Such Panel\""); }));
     auto window = velloran::platform::findWindow({}, "AV VararAderav");
     ASSERT_TRUE(window);
     ASSERT_TRUE(velloran::platform::postMessage(*window, velloran::platform::WM_CLOSE, 0, 0));

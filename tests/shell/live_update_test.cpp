@@ -105,6 +105,9 @@ TEST_P(AutomaticCheckTest, FollowsThePreviousRunsButton) {
     options.liveUpdateFolder = liveFolder;
     ServerControl control(options);
     control.launch();
+    // The first tick comes when the server has had time to show its window.
+    ASSERT_TRUE(
+        waitUntil([] { return platform::findWindow({}, app::kServerWindowTitle).has_value(); }));
     EXPECT_EQ(ini(folder.path("consumer.ini"), "LiveUpdate", "LiveUpdateButton"), "0");
     control.watchdogTick();
     if (GetParam() == 0) {
@@ -117,6 +120,7 @@ TEST_P(AutomaticCheckTest, FollowsThePreviousRunsButton) {
     EXPECT_TRUE(std::filesystem::exists(copyOf("DADevava.exe")));
     control.exit();
     EXPECT_EQ(control.waitForServer(5s), 0);
+    testing::closeAllServers();
 }
 
 INSTANTIATE_TEST_SUITE_P(PreviousRun, AutomaticCheckTest, ::testing::Values(0, 1));

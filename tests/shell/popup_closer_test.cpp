@@ -81,6 +81,15 @@ TEST(PopupCloser, OneRulePerTickInOrderAndOtherWindowsAreLeftAlone) {
     EXPECT_EQ(closer.tick(), PopupAction::None);
 }
 
+TEST(PopupCloser, AnyEmptyChildOfTheClassCounts) {
+    testing::ProgramFolder folder;
+    auto popup = platform::WindowEndpoint::create(
+        "Vararaderav", "#32770", {{"Static", "Runtime error"}, {"Button", ""}, {"Static", ""}});
+    ASSERT_TRUE(popup);
+    PopupCloser closer([] { return std::optional<platform::WindowRef>(); });
+    EXPECT_EQ(closer.tick(), PopupAction::ClosedStatic);
+}
+
 TEST(PopupCloser, ForegroundTitleMatchesInAnyLetterCase) {
     testing::ProgramFolder folder;
     auto popup =

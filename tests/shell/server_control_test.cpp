@@ -50,10 +50,8 @@ class ServerControlTest : public ::testing::Test {
     }
     void TearDown() override {
         // Whatever is still running of this test's servers ends with it.
-        if (auto w = platform::findWindow({}, app::kServerWindowTitle))
-            platform::postMessage(*w, platform::WM_CLOSE, 0, 0);
+        testing::closeAllServers();
         if (control->serverProcess()) control->serverProcess()->terminate(1);
-        waitUntil([] { return !serverWindowExists(); }, 3s);
     }
     std::string exitFlag() const {
         return platform::iniReadString(folder.path("consumer.ini"), "ServerExit", "ServerExitFlag",

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/server_interface.h"
+#include "platform/window_bus.h"
 #include "shell/support/program_folder.h"
 
 namespace velloran::testing {
@@ -15,6 +17,15 @@ std::string standInCommandLine(const std::vector<std::string>& args) {
 
 std::unique_ptr<platform::Process> startStandIn(const std::vector<std::string>& args) {
     return platform::Process::start(standInCommandLine(args));
+}
+
+void closeAllServers() {
+    waitUntil([] {
+        auto window = platform::findWindow({}, app::kServerWindowTitle);
+        if (!window) return true;
+        platform::postMessage(*window, platform::WM_CLOSE, 0, 0);
+        return false;
+    });
 }
 
 void writeScript(const std::string& path, const std::string& body) {
