@@ -4,6 +4,8 @@
 
 namespace velloran::platform {
 
-bool isTerminal(std::FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
+bool isTerminal(std::FILE* stream) {
+    return stream && isatty(fileno(stream)) == 1;
+}
 
 }  // namespace velloran::platform
