@@ -42,6 +42,7 @@ int ParseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
     info->signatureFound = 'Y';
 
     uint64_t pos = startPos + 2;
+    int exifBlocks = 0;
     for (;;) {
         if (window.position() >= kJpegScanLimit) return kParseNotThisFormat;
         size_t i = size_t(pos - window.position());
@@ -84,7 +85,7 @@ int ParseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
         }
         // Lossless, extended and hierarchical frames are not shown.
         if (isOtherFrame(marker)) return kParseNotThisFormat;
-        if (exif) {
+        if (exif && exifBlocks++ < kJpegMaxExifBlocks) {
             int code = ParseTiff(info, file, int64_t(pos + kExifTiffOffset));
             if (code == kParseNoMemory) return code;
         }

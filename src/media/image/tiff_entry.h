@@ -70,8 +70,8 @@ bool readText(const Ifd& ifd, const Entry& e, std::string& out);
 bool readRational(const Ifd& ifd, const Entry& e, Rational& out);
 bool readSignedRational(const Ifd& ifd, const Entry& e, SignedRational& out);
 
-// The most sample sizes read from the file for one entry (a TIFF has at most
-// 65535 samples per pixel; anything beyond is not a real picture).
-constexpr uint32_t kMaxSummedValues = 65535;
+// The most sample sizes read from the file for one entry: real pictures have
+// a handful of samples per pixel, and each EXIF block of a JPEG may ask again.
+constexpr uint32_t kMaxSummedValues = 1024;
 
 }  // namespace velloran::media::tiff

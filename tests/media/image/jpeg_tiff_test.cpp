@@ -2,6 +2,7 @@
 #include "media/image/tiff_build.h"
 #include "media/image/jpeg.h"
 #include "media/image/tiff.h"
+#include "media/image/tiff_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,19 @@ TEST(Jpeg, ExifTextIsAlwaysValidUtf8AndFlashBitZeroDecides) {
     EXPECT_EQ(p.number("FLASH"), 78);  // 0x10: flash did not fire
 }
 
+TEST(Jpeg, RepeatedExifBlocksAreReadUpToTheCap) {
+    for (int blocks : {kJpegMaxExifBlocks, kJpegMaxExifBlocks + 1}) {
+        std::vector<std::string> segments;
+        for (int n = 1; n < blocks; ++n)
+            segments.push_back(exifSegment(tiffBlock(false, {asciiField(271, "First")})));
+        segments.push_back(exifSegment(tiffBlock(false, {asciiField(271, "Last")})));
+        segments.push_back(jpegFrame(0xC0, 1, 1, 3));
+        Parsed p(ParseJpeg, jpeg(segments));
+        ASSERT_EQ(p.code, 0);
+        EXPECT_EQ(p.text("MAKE"), blocks > kJpegMaxExifBlocks ? "First" : "Last");
+    }
+}
+
 TEST(Tiff, SampleSizesAreSummedWhereverTheyLie) {
     const std::string bits8x3 = le16(8) + le16(8) + le16(8);
     struct Case {
@@ -128,6 +142,12 @@ TEST(Tiff, SampleSizesAreSummedWhereverTheyLie) {
     std::string cut = tiffBlock(false, {{258, 3, 3, bits8x3}}, {}, 5000);
     cut.resize(cut.size() - 6);
     EXPECT_EQ(Parsed(ParseTiff, cut).info.depth, -2);
+
+    // A count far beyond any picture: only the first values are read.
+    std::string ones;
+    for (int n = 0; n < 3000; ++n) ones += le16(1);
+    EXPECT_EQ(Parsed(ParseTiff, tiffBlock(false, {{258, 3, 3000, ones}})).info.depth,
+              int32_t(tiff::kMaxSummedValues));
 }
 
 TEST(Tiff, SizeByEitherIntegerTypeInBothByteOrders) {
