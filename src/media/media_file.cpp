@@ -82,6 +82,9 @@ size_t FileWindow::load(uint64_t pos, size_t n) {
     position_ = pos;
     length_ = 0;
     n = std::min(n, capacity_);
+    // Never allocate for bytes the file does not have.
+    uint64_t total = 0;
+    if (file_.size(total)) n = size_t(std::min<uint64_t>(n, pos < total ? total - pos : 0));
     if (buffer_.size() < n) {
         try {
             buffer_.resize(n);

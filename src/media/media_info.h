@@ -70,7 +70,7 @@ struct SignedRational {
 struct ExifInfo {
     Rational exposureTime;
     Rational fNumber;
-    char exifVersion[8] = {};
+    char exifVersion[8] = {};  // at most 7 characters and the terminator
     SignedRational shutterSpeed;
     Rational aperture;
     signed char flash = 'N';

@@ -256,21 +256,20 @@ bool allDigits(std::string_view s) {
     return true;
 }
 
-// A genre frame: "(n)" references the list; a reference that is not a
-// number is kept as written.
+// A genre frame: "(n)" at its start references the list; a reference that
+// is not a number is kept as written ("(RX)").
 void applyGenre(MediaInfo* info, std::string_view payload, int version) {
     std::string text = ConvertId3Text(payload);
-    size_t open = text.find('(');
-    if (open != std::string::npos && open + 1 < text.size()) {
+    if (text.size() > 1 && text[0] == '(') {
         long n = 0;
-        parseDecimal(std::string_view(text).substr(open + 1), n);
+        parseDecimal(std::string_view(text).substr(1), n);
         if (n >= 1 && n < kId3GenreCount) {
             setMediaText(info->genre, kGenres[n]);
         } else if (n == 0) {
-            if (text[open + 1] == '0')
+            if (text[1] == '0')
                 setMediaText(info->genre, kGenres[0]);
             else
-                setMediaText(info->genre, std::string_view(text).substr(open));
+                setMediaText(info->genre, text);
         }
         return;
     }

@@ -51,15 +51,18 @@ void putSize(std::string& out, size_t at, uint64_t size, bool synchsafe) {
     out[at + 3] = char(v);
 }
 
+// Latin-1 text is read without control characters, so text holding any is
+// written as UTF-16 too.
 bool fitsLatin1(std::string_view utf8) {
     for (char32_t c : platform::utf8ToUtf16(utf8)) {
-        if (c > 0xFF) return false;
+        if (c > 0xFF || c < 0x20) return false;
     }
     return true;
 }
 
 // The text as stored: Latin-1 when it can hold it (encoding 0), else UTF-16
-// with a byte-order mark (encoding 1), so that the text reads back exactly.
+// with a byte-order mark (encoding 1, known to every ID3v2.3 and 2.4 reader),
+// so that the text reads back exactly.
 struct EncodedText {
     uint8_t encoding;
     std::string bytes;

@@ -149,7 +149,8 @@ TEST_F(Id3Writer, TextLatin1CannotHoldIsWrittenAsUtf16AndReadsBackExactly) {
     std::string path = dir.write("u.mp3", audio);
     const char* title = "\xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5";  // CJK and an emoji
     const char* artist = "Bj\xC3\xB6rk";                              // Latin-1 holds it
-    MediaInfo info = tags(title, artist, nullptr, nullptr, "\xE2\x82\xAC 5", nullptr);
+    MediaInfo info =
+        tags(title, artist, nullptr, "Rock (live)", "\xE2\x82\xAC 5\nline two", nullptr);
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     std::string after = readAll(path);
     EXPECT_NE(after.find("TPE1"s + be32(6) + "\0\0\0Bj\xF6rk"s), std::string::npos);
@@ -157,7 +158,8 @@ TEST_F(Id3Writer, TextLatin1CannotHoldIsWrittenAsUtf16AndReadsBackExactly) {
     MediaInfo back = readBack(path);
     EXPECT_EQ(text(back.title), title);
     EXPECT_EQ(text(back.artist), artist);
-    EXPECT_EQ(text(back.comment), "\xE2\x82\xAC 5");
+    EXPECT_EQ(text(back.comment), "\xE2\x82\xAC 5\nline two");
+    EXPECT_EQ(text(back.genre), "Rock (live)");
 }
 
 TEST_F(Id3Writer, MalformedOldTagsNeverLoseAudio) {

@@ -245,6 +245,7 @@ TEST(MpegAudio, GenreReferences) {
         {3, std::string("\0Trip-Hop", 9), "Trip-Hop"},
         {3, std::string("\0(17)Rock", 9), "Rock"},
         {3, std::string("\0(200)", 6), "<absent>"},
+        {3, std::string("\0Rock (live)", 12), "Rock (live)"},
         {4,
          std::string("\0"
                      "17",
