@@ -52,6 +52,7 @@ void Scanner::beginBatch() {
 }
 
 void Scanner::endBatch() {
+    if (queue_) queue_->pushAll(pending_);
     queue_.reset();  // runs what is queued
     if (!batch_) return;
     batch_->commit();
@@ -60,7 +61,10 @@ void Scanner::endBatch() {
 
 void Scanner::write(std::function<void()> operation) {
     if (queue_) {
-        queue_->push(std::move(operation));
+        // Handed over in small groups: one lock round and one wake-up of the
+        // writer per group rather than per row.
+        pending_.push_back(std::move(operation));
+        if (pending_.size() >= kHandOver) queue_->pushAll(pending_);
     } else {
         operation();
     }

@@ -96,6 +96,8 @@ class Scanner {
     std::unique_ptr<db::SqliteTransaction> batch_;
     int batchWrites_ = 0;
     std::unique_ptr<WriteQueue> queue_;
+    std::vector<std::function<void()>> pending_;  // not yet handed to the writer
+    static constexpr size_t kHandOver = 128;
     struct WalkedFolder {
         std::string given;  // as the walk reached it, with trailing separator
         std::string real;   // with links resolved, with trailing separator

@@ -26,6 +26,16 @@ void WriteQueue::push(std::function<void()> operation) {
     changed_.notify_all();
 }
 
+void WriteQueue::pushAll(std::vector<std::function<void()>>& operations) {
+    if (operations.empty()) return;
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < capacity_; });
+    for (auto& operation : operations) queue_.push_back(std::move(operation));
+    operations.clear();
+    lock.unlock();
+    changed_.notify_all();
+}
+
 void WriteQueue::drain() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.empty() && running_ == 0; });

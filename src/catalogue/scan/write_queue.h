@@ -10,18 +10,21 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace velloran::catalogue::scan {
 
 class WriteQueue {
   public:
-    // At most `capacity` operations wait at a time; the walk waits beyond that.
+    // About `capacity` operations wait at most; the walk waits beyond that.
     explicit WriteQueue(size_t capacity = 4096);
     ~WriteQueue();  // runs what is queued, then ends the thread
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
 
     void push(std::function<void()> operation);
+    // Hands over several operations at once (one lock round for all).
+    void pushAll(std::vector<std::function<void()>>& operations);
     // Returns once every operation pushed so far has run.
     void drain();
 
