@@ -228,8 +228,9 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) 
             break;
         }
         case JobKind::RefreshAll: {
-            if (db.isOpen()) db::clearWorkingCatalogue(db);
             scanner.beginBatch();
+            // The writer clears while the walk starts reading.
+            if (db.isOpen()) scanner.write([&db] { db::clearWorkingCatalogue(db); });
             // The reserved playlist folder is catalogued like a shared folder
             // but never listed or registered.
             scanner.scanFolder(context_.playlistFolder, context_.playlistFolder, 0);

@@ -77,6 +77,11 @@ class Scanner {
     // with this FullPath already.
     void registerSharedFolder(const std::string& fullPath, const std::string& displayName);
 
+    // Runs a catalogue write on the scanner's connection now, or hands it to
+    // the writer thread while a batch is open (it then runs after every
+    // write handed over before it).
+    void write(std::function<void()> operation);
+
     // Files catalogued and folders walked so far (for summaries).
     long filesCatalogued() const { return files_; }
     long foldersWalked() const { return folders_; }
@@ -85,9 +90,6 @@ class Scanner {
     struct FolderState;
     int classifyIn(FolderState& state, const platform::DirEntry& entry, int progress);
     bool typeAccepted(FolderState& state, std::string_view extension);
-    // Runs a catalogue write now, or hands it to the writer thread while a
-    // batch is open.
-    void write(std::function<void()> operation);
     void wrote();
     bool cancelled() const;
 
