@@ -94,8 +94,10 @@ int ParseAudioByExtension(MediaInfo* info, MediaFile* file, int64_t start,
     return kParseNotThisFormat;
 }
 
-int ExtractAudioInfo(MediaFileInfo* out, const std::string& path, std::string_view extension,
-                     std::string_view displayName) {
+namespace {
+
+int extractAudio(MediaFileInfo* out, const std::string& path, std::string_view extension,
+                 std::string_view displayName) {
     if (!out) return 0;
     AudioSection& a = out->audio;
     constexpr std::string_view kHttp = "http://";
@@ -151,7 +153,21 @@ int ExtractAudioInfo(MediaFileInfo* out, const std::string& path, std::string_vi
     return 1;
 }
 
-int ReadAudioTags(const std::string& path, std::string_view extension, AudioRow* row) {
+}  // namespace
+
+int ExtractAudioInfo(MediaFileInfo* out, const std::string& path, std::string_view extension,
+                     std::string_view displayName) {
+    try {
+        return extractAudio(out, path, extension, displayName);
+    } catch (...) {
+        if (out) out->audio.ok = 0;
+        return 1;
+    }
+}
+
+namespace {
+
+int readAudioTags(const std::string& path, std::string_view extension, AudioRow* row) {
     if (!row) return 1;
     MediaFileInfo info;
     ExtractAudioInfo(&info, path, extension);
@@ -162,6 +178,16 @@ int ReadAudioTags(const std::string& path, std::string_view extension, AudioRow*
     row->bitrate = info.audio.getBitrate();
     row->path = platform::toValidUtf8(path);
     return 1;
+}
+
+}  // namespace
+
+int ReadAudioTags(const std::string& path, std::string_view extension, AudioRow* row) {
+    try {
+        return readAudioTags(path, extension, row);
+    } catch (...) {
+        return 1;
+    }
 }
 
 }  // namespace velloran::media

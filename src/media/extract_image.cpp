@@ -34,7 +34,9 @@ const char* imageParserForExtension(std::string_view extension) {
     return row ? row->parser : nullptr;
 }
 
-void ExtractImageInfo(MediaFileInfo* out, const std::string& path, std::string_view extension) {
+namespace {
+
+void extractImage(MediaFileInfo* out, const std::string& path, std::string_view extension) {
     if (!out) return;
     ImageSection& im = out->image;
     std::string_view name = fileNameOf(path);
@@ -69,6 +71,16 @@ void ExtractImageInfo(MediaFileInfo* out, const std::string& path, std::string_v
     }
     im.title.set(platform::toValidUtf8(name));
     if (haveInfo) FreeMediaInfo(&info);
+}
+
+}  // namespace
+
+void ExtractImageInfo(MediaFileInfo* out, const std::string& path, std::string_view extension) {
+    try {
+        extractImage(out, path, extension);
+    } catch (...) {
+        if (out) out->image.ok = 0;
+    }
 }
 
 }  // namespace velloran::media

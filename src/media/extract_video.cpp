@@ -46,7 +46,9 @@ const char* videoParserForExtension(std::string_view extension) {
     return row ? row->parser : nullptr;
 }
 
-void ExtractVideoInfo(MediaFileInfo* out, const std::string& path, std::string_view extension) {
+namespace {
+
+void extractVideo(MediaFileInfo* out, const std::string& path, std::string_view extension) {
     if (!out) return;
     VideoSection& v = out->video;
     v.duration.set("0");
@@ -96,6 +98,16 @@ void ExtractVideoInfo(MediaFileInfo* out, const std::string& path, std::string_v
     }
     v.title.set(platform::toValidUtf8(name));
     if (haveInfo) FreeMediaInfo(&info);
+}
+
+}  // namespace
+
+void ExtractVideoInfo(MediaFileInfo* out, const std::string& path, std::string_view extension) {
+    try {
+        extractVideo(out, path, extension);
+    } catch (...) {
+        if (out) out->video.ok = 0;
+    }
 }
 
 }  // namespace velloran::media

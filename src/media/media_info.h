@@ -57,6 +57,17 @@ constexpr int32_t kContainerMpegAudio = 16;
 constexpr int32_t kContainerLpcm = 17;
 constexpr int32_t kContainerAc3 = 18;
 
+// Runs a parse step so that no exception leaves the media code: a failed
+// allocation (or any other exception) becomes kParseNoMemory.
+template <typename Step>
+int guardMemory(Step&& step) noexcept {
+    try {
+        return step();
+    } catch (...) {
+        return kParseNoMemory;
+    }
+}
+
 struct Rational {
     uint32_t numerator = 0;
     uint32_t denominator = 0;

@@ -125,8 +125,10 @@ TEST(Corpus, EveryFileThroughEveryParserAndTheProbe) {
                 EXPECT_TRUE(code >= -2 && code <= 2) << rel << " " << p.name;
                 EXPECT_EQ(file.tell(), uint64_t(start)) << rel << " " << p.name;
                 for (const char* key : kMediaStringKeys) {
-                    if (const char* s = GetMediaString(&info, key))
+                    const char* s = GetMediaString(&info, key);
+                    if (s) {
                         EXPECT_TRUE(platform::isValidUtf8(s)) << rel << " " << key;
+                    }
                 }
             }
         }

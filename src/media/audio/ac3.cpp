@@ -22,7 +22,9 @@ const Mode kModes[8] = {{2, "1+1 Ch1,Ch2"},   {1, "1/0 C"},          {2, "2/0 L,
 
 }  // namespace
 
-int ParseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -67,6 +69,12 @@ int ParseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
     }
     setFormatName(info, "UNKNOWN");
     return kParseNotThisFormat;
+}
+
+}  // namespace
+
+int ParseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseAc3(info, file, start); });
 }
 
 }  // namespace velloran::media

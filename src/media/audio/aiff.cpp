@@ -25,7 +25,9 @@ uint32_t extendedRate(const ByteReader& c, size_t off) {
 
 }  // namespace
 
-int ParseAiff(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseAiff(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -98,6 +100,12 @@ int ParseAiff(MediaInfo* info, MediaFile* file, int64_t start) {
         off = 0;
     }
     return kParseReadError;
+}
+
+}  // namespace
+
+int ParseAiff(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseAiff(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -153,7 +153,9 @@ int ApplyAsfDescriptor(MediaInfo* info, std::string_view name, std::string_view 
     return 0;
 }
 
-int ParseAsf(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseAsf(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -245,6 +247,12 @@ int ParseAsf(MediaInfo* info, MediaFile* file, int64_t start) {
     }
     if (audioSeen && !videoSeen) info->bitrate = audioBitrate;
     return kParseOk;
+}
+
+}  // namespace
+
+int ParseAsf(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseAsf(info, file, start); });
 }
 
 int ParseWma(MediaInfo* info, MediaFile* file, int64_t start) {

@@ -253,8 +253,8 @@ int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWrite
         in.close();
         if (failsAt(TagWriteStep::Commit) || !out.commit()) return -2;
         return 0;
-    } catch (const std::bad_alloc&) {
-        return 2;
+    } catch (...) {
+        return 2;  // out of memory; the original is untouched
     }
 }
 

@@ -133,7 +133,9 @@ bool readVbri(const ByteReader& buf, size_t f, VbrTotals& out) {
 
 }  // namespace
 
-int ParseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -263,6 +265,12 @@ int ParseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
     }
     if (info->containerId == 0) info->containerId = kContainerMpegAudio;
     return kParseOk;
+}
+
+}  // namespace
+
+int ParseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseMpegAudio(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -105,7 +105,9 @@ void ParseOggDuration(MediaInfo* info, MediaFile* file) {
     }
 }
 
-int ParseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -156,6 +158,12 @@ int ParseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
     info->bitsPerSample = 16;
     ParseOggDuration(info, file);
     return kParseOk;
+}
+
+}  // namespace
+
+int ParseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseOgg(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -10,7 +10,9 @@ constexpr size_t kChunkHeader = 8;
 
 }  // namespace
 
-int ParseWav(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseWav(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -89,6 +91,12 @@ int ParseWav(MediaInfo* info, MediaFile* file, int64_t start) {
     info->containerId = kContainerWav;
     info->formatCode = kFormatWav;
     return kParseOk;
+}
+
+}  // namespace
+
+int ParseWav(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseWav(info, file, start); });
 }
 
 }  // namespace velloran::media

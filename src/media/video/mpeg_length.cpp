@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace velloran::media {
@@ -11,6 +12,8 @@ namespace velloran::media {
 namespace {
 
 constexpr size_t kPackHeaderBytes = 14;  // an MPEG-2 pack header without stuffing
+constexpr std::string_view kStartCode("\0\0\x01", 3);
+constexpr std::string_view kPackStart("\0\0\x01\xBA", 4);
 
 // Time code of the GOP header at `k` in sixtieths of a second (the picture
 // count is taken as sixtieths, whatever the frame rate).
@@ -34,7 +37,7 @@ bool isTimedStream(uint8_t id) {
 bool ptsValue(const ByteReader& b, size_t k, uint64_t& pts) {
     uint8_t id = 0, flags = 0, headerLength = 0;
     if (!b.u8(k + 3, id) || !isTimedStream(id)) return false;
-    if (k >= kPackHeaderBytes && !b.matches(k - kPackHeaderBytes, "\0\0\x01\xBA")) return false;
+    if (k >= kPackHeaderBytes && !b.matches(k - kPackHeaderBytes, kPackStart)) return false;
     if (!b.u8(k + 7, flags) || !b.u8(k + 8, headerLength)) return false;
     if (!(flags & 0x80) || headerLength <= 4) return false;
     uint8_t p[5];
@@ -61,8 +64,8 @@ int loadBlock(MediaFile& file, uint64_t pos, size_t n, std::vector<uint8_t>& out
 
 MpegHead scanMpegHead(const ByteReader& block) {
     MpegHead head;
-    for (size_t k = block.find(std::string_view("\0\0\x01", 3)); k != ByteReader::npos;
-         k = block.find(std::string_view("\0\0\x01", 3), k + 3)) {
+    for (size_t k = block.find(kStartCode); k != ByteReader::npos;
+         k = block.find(kStartCode, k + 3)) {
         uint8_t id = 0;
         if (!block.u8(k + 3, id)) break;
         if (id == 0xB8) {
@@ -80,8 +83,8 @@ MpegHead scanMpegHead(const ByteReader& block) {
 
 MpegTail scanMpegTail(const ByteReader& block) {
     MpegTail tail;
-    for (size_t k = block.find(std::string_view("\0\0\x01", 3)); k != ByteReader::npos;
-         k = block.find(std::string_view("\0\0\x01", 3), k + 3)) {
+    for (size_t k = block.find(kStartCode); k != ByteReader::npos;
+         k = block.find(kStartCode, k + 3)) {
         uint8_t id = 0;
         if (!block.u8(k + 3, id)) break;
         int64_t gop = 0;
