@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/velloran_app.h"
+#include "catalogue/watch/catalogue_keeper.h"
 #include "cli/command.h"
 #include "cli/program_folder.h"
 #include "platform/process.h"
@@ -118,6 +119,21 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
     const CommonOptions& options_;
 };
 
+// The catalogue kept current beside the server, as the Shared Folder page
+// does: the folder change watcher and the scheduled refresh.
+class CatalogueService : public shell::PanelService {
+  public:
+    explicit CatalogueService(EventPrinter& printer)
+        : keeper_([&printer](const std::string& line) {
+              printer.event("catalogue", {{"message", jsonText(line)}}, "catalogue: " + line);
+          }) {}
+    bool start() override { return keeper_.start(); }
+    void stop() override { keeper_.stop(); }
+
+  private:
+    catalogue::watch::CatalogueKeeper keeper_;
+};
+
 // The desktop program's start-up and shut-down with the main window replaced
 // by the headless panel.
 class HeadlessUi : public app::AppUi {
@@ -132,8 +148,8 @@ class HeadlessUi : public app::AppUi {
     void runMainSheet(const app::BrandTraits&, const std::string& caption) override {
         options_.caption = caption;
         shell::HeadlessPanel panel(options_, &printer_, &printer_);
-        // The folder change watcher joins here as a shell::PanelService once
-        // it exists: panel.addService(&watcher);
+        CatalogueService catalogue(printer_);
+        panel.addService(&catalogue);
         ran_ = true;
         if (panel.run(stopRequested) != 0) {
             std::fprintf(stderr, "velloran-cli serve: cannot register the main window \"%s\"\n",
