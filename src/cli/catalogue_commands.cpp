@@ -266,6 +266,10 @@ int runAdd(const std::vector<std::string>& args) {
     s.args = rest;
     if (hasUnknownOption(s) || s.args.size() != 1) return usage("add", "PATH [--name NAME]");
     path = folderArgument(s, s.args[0]);
+    if (!platform::isValidUtf8(path)) {
+        std::fprintf(stderr, "velloran-cli add: the folder's path is not UTF-8 text\n");
+        return kExitFailed;
+    }
     if (!platform::isDirectory(path)) {
         std::fprintf(stderr, "velloran-cli add: %s is not a folder\n", path.c_str());
         return kExitFailed;

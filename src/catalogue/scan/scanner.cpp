@@ -130,6 +130,13 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
         if (!first && cancelled()) return false;
         first = false;
         if (entry.hidden) return true;
+        if (!platform::isValidUtf8(entry.name)) {
+            // The catalogue holds UTF-8 text only, and a repaired name would
+            // no longer lead to the file.
+            std::printf("not catalogued (the name is not UTF-8): %s\n",
+                        platform::toValidUtf8(state.folder + entry.name).c_str());
+            return true;
+        }
         if (!entry.isDirectory) {
             if (isPicturePlaylistExtension(fileExtension(entry.name))) playlist.append(entry.name);
             classifyIn(state, entry, progress);

@@ -147,6 +147,18 @@ TEST_F(ScannerTest, SymbolicLinkLoopsEndTheWalk) {
     EXPECT_EQ(readBytes(media("b/pics/JpgPlaylist.sls")), std::string("p\0.\0j\0p\0g\0\r\n\0", 13));
 }
 
+TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftOut) {
+    put("ok.wav");
+    put("bad\xFF.wav");
+    put("bad\xFE/inner.wav");
+    ::testing::internal::CaptureStdout();
+    addMediaFolder();
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rows(published(), "select Filename from audio"), (Rows{{media("ok.wav")}}));
+    EXPECT_EQ(count(published(), "select count(*) from subfolder"), 0);
+    EXPECT_NE(printed.find("not catalogued"), std::string::npos);
+}
+
 TEST_F(ScannerTest, ScanTypeListDecidesWhatIsCatalogued) {
     put("a.wav");
     put("b.jpg");
