@@ -29,6 +29,7 @@ test: stage
 
 bench: stage
 	@VELLORAN_BOOTSTRAP_BENCH=1 scripts/bootstrap
+	@cmake -S . -B $(BUILD) > /dev/null  # finds the peer libraries just installed
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@scripts/bench $(BUILD)
 
