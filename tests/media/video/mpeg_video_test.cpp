@@ -177,7 +177,9 @@ TEST(MpegLength, TimeStampsAndTailBlocks) {
     // after the last pack header, 10 s and 70 s.
     const std::string stamps =
         pes(0xE0, sequenceHeader(352, 288, 2, 3, 2875) + picture(), 90000 * 10) + zeros(5000) +
-        packHeader() + pes(0xE0, picture(), 90000 * 70);
+        packHeader() + pes(0xE0, picture(), 90000 * 70) +
+        // Neither at the block's head nor right after a pack header: no time stamp.
+        zeros(100) + pes(0xBD, zeros(20), 90000 * 9000);
     Parsed p(ParseMpegVideo, stamps);
     ASSERT_EQ(p.code, 0);
     EXPECT_EQ(p.info.lengthSeconds, 60);
