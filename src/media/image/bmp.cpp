@@ -9,7 +9,9 @@ constexpr size_t kHeaderRead = 30;
 constexpr uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit width and height
 }  // namespace
 
-int ParseBmp(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseBmp(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -46,6 +48,13 @@ int ParseBmp(MediaInfo* info, MediaFile* file, int64_t start) {
     info->containerId = kContainerBmp;
     info->formatCode = kFormatBmp;
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseBmp(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseBmp(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -6,7 +6,9 @@ namespace {
 constexpr size_t kHeaderRead = 20;
 }  // namespace
 
-int ParseGif(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseGif(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -32,6 +34,13 @@ int ParseGif(MediaInfo* info, MediaFile* file, int64_t start) {
     info->containerId = kContainerGif;
     info->formatCode = kFormatGif;
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseGif(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseGif(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -52,7 +52,9 @@ void readSiz(MediaInfo* info, const ByteReader& b, size_t i) {
 
 }  // namespace
 
-int ParseJp2(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseJp2(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -136,6 +138,13 @@ int ParseJp2(MediaInfo* info, MediaFile* file, int64_t start) {
             setJp2(info);
         }
     }
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseJp2(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseJp2(info, file, start); });
 }
 
 }  // namespace velloran::media

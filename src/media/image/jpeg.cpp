@@ -29,7 +29,9 @@ int readFailure(const FileWindow& w) {
 
 }  // namespace
 
-int ParseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -91,6 +93,13 @@ int ParseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
         }
         pos += segment;
     }
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseJpeg(info, file, start); });
 }
 
 }  // namespace velloran::media

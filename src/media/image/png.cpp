@@ -15,7 +15,9 @@ int samplesPerPixel(uint8_t colourType) {
 
 }  // namespace
 
-int ParsePng(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parsePng(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -56,6 +58,13 @@ int ParsePng(MediaInfo* info, MediaFile* file, int64_t start) {
         pos += length + kChunkOverhead;
     }
     return kParseReadError;  // a chunk list without end counts as a truncated file
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParsePng(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parsePng(info, file, start); });
 }
 
 }  // namespace velloran::media

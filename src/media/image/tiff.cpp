@@ -96,7 +96,9 @@ void readExifEntry(ExifInfo& exif, const tiff::Ifd& ifd, const tiff::Entry& e) {
 
 }  // namespace
 
-int ParseTiff(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseTiff(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -162,6 +164,13 @@ int ParseTiff(MediaInfo* info, MediaFile* file, int64_t start) {
         }
     }
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseTiff(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseTiff(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -98,7 +98,9 @@ void readAudioFormat(MediaInfo* info, const ByteReader& b, size_t i) {
 
 }  // namespace
 
-int ParseAvi(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseAvi(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -171,6 +173,13 @@ int ParseAvi(MediaInfo* info, MediaFile* file, int64_t start) {
     if (info->lengthSeconds != 0)
         info->bitrate = uint32_t(remembered / (uint64_t(info->lengthSeconds) * 1000 / 8));
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseAvi(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseAvi(info, file, start); });
 }
 
 }  // namespace velloran::media

@@ -249,7 +249,9 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
 
 }  // namespace
 
-int ParseMov(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseMov(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -276,6 +278,13 @@ int ParseMov(MediaInfo* info, MediaFile* file, int64_t start) {
         setFormatName(info, "UNKNOWN");
     }
     return result;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseMov(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseMov(info, file, start); });
 }
 
 }  // namespace velloran::media

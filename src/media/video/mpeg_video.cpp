@@ -116,7 +116,9 @@ void setUnknownAudio(MediaInfo* info) {
 
 }  // namespace
 
-int ParseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -234,6 +236,13 @@ int ParseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
             int32_t(std::min<uint64_t>(fileSize / (uint64_t(info->bitrate) * 1000 / 8), INT32_MAX));
     }
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseMpegVideo(info, file, start); });
 }
 
 }  // namespace velloran::media

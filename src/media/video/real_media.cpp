@@ -134,7 +134,9 @@ void readStream(MediaInfo* info, Walk& w, const ByteReader& b, size_t i) {
 
 }  // namespace
 
-int ParseRealMedia(MediaInfo* info, MediaFile* file, int64_t start) {
+namespace {
+
+int parseRealMedia(MediaInfo* info, MediaFile* file, int64_t start) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
     PositionRestorer restore(*file, startPos);
@@ -200,6 +202,13 @@ int ParseRealMedia(MediaInfo* info, MediaFile* file, int64_t start) {
     setFormatName(info, "RM");
     info->formatCode = kFormatRealMedia;
     return kParseOk;
+}
+
+}  // namespace
+
+// No exception leaves the parser: a failed allocation becomes kParseNoMemory.
+int ParseRealMedia(MediaInfo* info, MediaFile* file, int64_t start) {
+    return guardMemory([&] { return parseRealMedia(info, file, start); });
 }
 
 }  // namespace velloran::media
