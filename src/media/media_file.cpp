@@ -1,5 +1,7 @@
 #include "media/media_file.h"
 
+#include "platform/dir.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -9,6 +11,7 @@ namespace velloran::media {
 
 bool MediaFile::open(const std::string& path) {
     close();
+    if (platform::isDirectory(path)) return false;  // readable as a stream, but no file
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return false;
     // The parsers read small windows at scattered offsets: a stdio buffer

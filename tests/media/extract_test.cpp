@@ -109,6 +109,7 @@ TEST_F(Extract, LpcmUnknownExtensionsStreamsAndMissingFiles) {
     MediaFileInfo missing;
     EXPECT_EQ(ExtractAudioInfo(&missing, dir.file("gone.mp3"), ".mp3"), 0);
     EXPECT_EQ(missing.audio.getTitle(), "<N/A>");
+    EXPECT_EQ(ExtractAudioInfo(&missing, dir.path(), ".mp3"), 0);  // a folder is no file
 }
 
 TEST_F(Extract, ParseAudioByExtensionChoosesTheParser) {
