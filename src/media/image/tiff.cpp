@@ -14,6 +14,8 @@ namespace velloran::media {
 
 namespace {
 
+constexpr uint16_t kBigTiffVersion = 43;
+
 enum Tag : uint16_t {
     kImageWidth = 256,
     kImageLength = 257,
@@ -120,6 +122,11 @@ int parseTiff(MediaInfo* info, MediaFile* file, int64_t start) {
     setFormatName(info, "TIFF");
     info->containerId = kContainerTiff;
     info->formatCode = kFormatTiff;
+    // BigTIFF (version 43) keeps 64-bit offsets and 20-byte entries: read with
+    // the classic layout it would give a size of 0 x 0 as a success.
+    uint16_t version = 0;
+    header.u16(2, bigEndian, version);
+    if (version == kBigTiffVersion) return kParseUnusable;
 
     uint32_t ifdOffset = 0;
     header.u32(4, bigEndian, ifdOffset);

@@ -178,6 +178,10 @@ TEST(Tiff, MalformedHeadersAndIfds) {
     EXPECT_EQ(m.info.height, 5u);
 
     EXPECT_EQ(Parsed(ParseTiff, "XX*\0"s + le32(8) + zeros(20)).code, -1);
+    // BigTIFF: the signature is found, the classic layout does not apply.
+    Parsed big(ParseTiff, "II+\0"s + le16(8) + le16(0) + le32(16) + le32(0) + zeros(40));
+    EXPECT_EQ(big.code, 1);
+    EXPECT_EQ(big.info.signatureFound, 'Y');
     EXPECT_EQ(Parsed(ParseTiff, "II*\0"s + le32(0x7FFFFFF0) + zeros(20)).code, -2);
     EXPECT_EQ(Parsed(ParseTiff, "II*\0"s + le16(8)).code, -2);
 }
