@@ -166,9 +166,15 @@ TEST(Corpus, AudioValuesAgreeWithTheReferenceTools) {
         }
         auto number = [&](const char* field, double mine) {
             const std::string& theirs = row.at(field);
-            if (theirs.empty() || differs(field)) return;
+            if (theirs.empty()) return;
+            bool same = int64_t(mine) == int64_t(std::stod(theirs));
+            if (differs(field)) {
+                EXPECT_FALSE(same) << rel << " " << field << " agrees now: remove it from the list";
+                return;
+            }
             ++compared;
-            EXPECT_EQ(int64_t(mine), int64_t(std::stod(theirs))) << rel << " " << field;
+            EXPECT_TRUE(same) << rel << " " << field << ": " << int64_t(mine) << " against "
+                              << theirs;
         };
         number("sample_rate", info.sampleRate);
         number("channels", info.channels);
@@ -176,9 +182,15 @@ TEST(Corpus, AudioValuesAgreeWithTheReferenceTools) {
         number("bitrate_kbps", info.bitrate);
         auto text = [&](const char* field, const MediaText& mine) {
             const std::string& theirs = row.at(field);
-            if ((theirs.empty() && !mine) || differs(field)) return;
+            bool same = mine.value_or("") == theirs;
+            if (differs(field)) {
+                EXPECT_FALSE(same) << rel << " " << field << " agrees now: remove it from the list";
+                return;
+            }
+            if (theirs.empty() && !mine) return;
             ++compared;
-            EXPECT_EQ(mine.value_or(""), theirs) << rel << " " << field;
+            EXPECT_TRUE(same) << rel << " " << field << ": \"" << mine.value_or("")
+                              << "\" against \"" << theirs << "\"";
         };
         text("title", info.title);
         text("artist", info.artist);
