@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include <charconv>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -69,63 +71,26 @@ std::string normalizeKey(std::string_view key) {
     return out;
 }
 
-std::string escape(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F || c == '%' || c == '"' || c == ']') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string unescape(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 // "name"=sz:"text" or "name"=dword:hex; false for anything else.
 bool parseValue(std::string_view line, Value& value) {
     if (line.size() < 2 || line.front() != '"') return false;
     const size_t close = line.find('"', 1);
     if (close == std::string_view::npos) return false;
-    value.name = unescape(line.substr(1, close - 1));
+    value.name = percentUnescape(line.substr(1, close - 1));
     std::string_view rest = line.substr(close + 1);
     if (rest.substr(0, 4) == "=sz:") {
         rest.remove_prefix(4);
         if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') return false;
         value.isDword = false;
-        value.text = unescape(rest.substr(1, rest.size() - 2));
+        value.text = percentUnescape(rest.substr(1, rest.size() - 2));
         return true;
     }
     if (rest.substr(0, 7) == "=dword:") {
         rest.remove_prefix(7);
         if (rest.empty() || rest.size() > 8) return false;
         uint32_t number = 0;
-        for (char c : rest) {
-            const int d = hexDigit(c);
-            if (d < 0) return false;
-            number = number * 16 + static_cast<uint32_t>(d);
-        }
+        auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), number, 16);
+        if (ec != std::errc() || end != rest.data() + rest.size()) return false;
         value.isDword = true;
         value.dword = number;
         return true;
@@ -150,7 +115,7 @@ bool load(Hive hive, Store& store) {
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.front() == '[' && line.back() == ']') {
-            const std::string path = normalizeKey(unescape(line.substr(1, line.size() - 2)));
+            const std::string path = normalizeKey(percentUnescape(line.substr(1, line.size() - 2)));
             Key& key = store[toLowerAscii(path)];
             if (key.path.empty()) key.path = path;
             current = &key;
@@ -165,15 +130,15 @@ bool load(Hive hive, Store& store) {
 bool save(Hive hive, const Store& store) {
     std::string text = "# velloran registry 1\n";
     for (const auto& [lower, key] : store) {
-        text += "[" + escape(key.path) + "]\n";
+        text += "[" + percentEscape(key.path, "\"]") + "]\n";
         for (const Value& v : key.values) {
-            text += "\"" + escape(v.name) + "\"=";
+            text += "\"" + percentEscape(v.name, "\"]") + "\"=";
             if (v.isDword) {
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "dword:%08x\n", v.dword);
                 text += hex;
             } else {
-                text += "sz:\"" + escape(v.text) + "\"\n";
+                text += "sz:\"" + percentEscape(v.text, "\"]") + "\"\n";
             }
         }
     }

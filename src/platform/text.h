@@ -34,6 +34,12 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // The folder with one trailing separator ("/a" and "/a/" give "/a/").
 std::string withTrailingSeparator(std::string_view folder);
 
+// Percent-escapes control bytes, '%' and every byte of `alsoEscape` ("%0A"),
+// so that any text fits on one line of a store file; percentUnescape undoes it
+// (a '%' not followed by two hex digits stands for itself).
+std::string percentEscape(std::string_view text, std::string_view alsoEscape = {});
+std::string percentUnescape(std::string_view text);
+
 constexpr char kPathSeparator = '/';
 
 }  // namespace velloran::platform

@@ -16,40 +16,6 @@ namespace velloran::platform::bus_detail {
 
 namespace {
 
-std::string escape(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F || c == '%') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string unescape(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-            out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -74,10 +40,10 @@ std::string encodeDescriptor(const Descriptor& d) {
     out += "pid=" + std::to_string(d.pid) + "\n";
     out += "start=" + std::to_string(d.startTime) + "\n";
     out += "created=" + std::to_string(d.created) + "\n";
-    out += "title=" + escape(d.title) + "\n";
-    out += "class=" + escape(d.className) + "\n";
+    out += "title=" + percentEscape(d.title) + "\n";
+    out += "class=" + percentEscape(d.className) + "\n";
     for (const ChildWindow& c : d.children) {
-        out += "child=" + escape(c.className) + "\t" + escape(c.text) + "\n";
+        out += "child=" + percentEscape(c.className) + "\t" + percentEscape(c.text) + "\n";
     }
     return out;
 }
@@ -103,13 +69,14 @@ bool decodeDescriptor(const std::string& text, Descriptor& d) {
         } else if (key == "created") {
             d.created = std::strtoull(std::string(value).c_str(), nullptr, 10);
         } else if (key == "title") {
-            d.title = unescape(value);
+            d.title = percentUnescape(value);
         } else if (key == "class") {
-            d.className = unescape(value);
+            d.className = percentUnescape(value);
         } else if (key == "child") {
             const size_t tab = value.find('\t');
             if (tab == std::string_view::npos) continue;
-            d.children.push_back({unescape(value.substr(0, tab)), unescape(value.substr(tab + 1))});
+            d.children.push_back(
+                {percentUnescape(value.substr(0, tab)), percentUnescape(value.substr(tab + 1))});
         }
     }
     return havePid;
