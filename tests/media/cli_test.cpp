@@ -69,7 +69,7 @@ TEST_F(Cli, ProbePrintsOneJsonObjectPerFile) {
     std::string wav = dir.write(
         "sound.dat",
         riffChunk("RIFF", "WAVE" + wavFmt(1, 2, 44100, 176400, 16) + dataChunkHeader(1764000)) +
-            std::string(100, '\0'));
+            std::string(1764000, '\0'));
     CliRun r = cli(dir, {"probe", mp3, "--probe", wav});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto out = lines(r.out);

@@ -49,8 +49,15 @@ int parseWav(MediaInfo* info, MediaFile* file, int64_t start) {
         h.u32(4, bigEndian, size);
         if (h.matches(0, "data")) {
             if (bytesPerSecond != 0) {
+                // A size beyond the end of the file (a writer that could not
+                // go back to fill it in, or a cut file) counts what is there.
+                uint64_t data = size;
+                uint64_t fileSize = 0;
+                if (file->size(fileSize) && fileSize - pos - kChunkHeader < data &&
+                    fileSize >= pos + kChunkHeader)
+                    data = fileSize - pos - kChunkHeader;
                 if (info->lengthSeconds == 0)
-                    info->lengthSeconds = int32_t((uint64_t(size) + 8) / bytesPerSecond);
+                    info->lengthSeconds = int32_t((data + 8) / bytesPerSecond);
                 complete = true;
             }
             break;

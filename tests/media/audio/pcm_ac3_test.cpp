@@ -29,7 +29,7 @@ Parsed run(ParserFn parser, const std::string& bytes) {
 std::string wavWithData(bool bigEndian, const std::vector<std::string>& chunks, uint32_t dataSize) {
     std::string body = "WAVE";
     for (const auto& c : chunks) body += c;
-    body += dataChunkHeader(dataSize, bigEndian) + std::string(64, '\0');
+    body += dataChunkHeader(dataSize, bigEndian) + std::string(dataSize, '\0');
     return riffChunk(bigEndian ? "RIFX" : "RIFF", body, bigEndian);
 }
 
@@ -91,6 +91,16 @@ TEST(Wav, RejectsOtherFilesAndShortHeads) {
               kParseNotThisFormat);
     EXPECT_EQ(run(ParseWav, std::string(60, 'x')).code, kParseNotThisFormat);
     EXPECT_EQ(run(ParseWav, "RIFF").code, kParseReadError);
+}
+
+TEST(Wav, DataSizeBeyondTheFileCountsTheBytesThere) {
+    // A writer that could not go back to fill in the size leaves 0xFFFFFFFF.
+    std::string file = riffWave({wavFmt(1, 2, 44100, 176400, 16)});
+    file.resize(36);
+    file += dataChunkHeader(0xFFFFFFFF) + std::string(176400 * 2, '\0');
+    Parsed p = run(ParseWav, file);
+    ASSERT_EQ(p.code, kParseOk);
+    EXPECT_EQ(p.info.lengthSeconds, 2);
 }
 
 TEST(Wav, FourBitAdpcmTakesTheByteRateOfItsFormatChunk) {
