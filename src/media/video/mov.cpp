@@ -18,6 +18,7 @@ namespace velloran::media {
 namespace {
 
 constexpr uint64_t kAtomHeader = 8;
+constexpr uint64_t kLargeAtomHeader = 16;
 
 enum class Track { None, Video, Sound };
 
@@ -173,11 +174,23 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
         ByteReader b = window.bytes();
         uint32_t size32 = 0;
         b.u32be(i, size32);
-        const uint64_t size = size32;
-        if (size == 1) {  // a 64-bit size
-            w.result = w.moovEntered ? kParseUnusable : kParseNotThisFormat;
-            break;
+        uint64_t size = size32;
+        uint64_t header = kAtomHeader;
+        if (size32 == 1) {
+            // A 64-bit size follows the type (large media data, mostly).
+            if (!b.has(i, kLargeAtomHeader)) {
+                if (window.load(pos, kMovRead) < kLargeAtomHeader) {
+                    if (window.outOfMemory()) return w.result = kParseNoMemory;
+                    if (!w.moovEntered) w.result = kParseReadError;
+                    break;
+                }
+                i = 0;
+                b = window.bytes();
+            }
+            b.u64be(i + 8, size);
+            header = kLargeAtomHeader;
         }
+        if (size > UINT64_MAX - pos) size = 0;  // past any file: as the end of it
         const bool marker = isMarkerAtom(b, i);
         if (marker) {
             info->signatureFound = 'Y';
@@ -186,7 +199,7 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
         }
         // An atom shorter than its header (0: "to the end of the file") would
         // not move the walk on: it ends the walk as the end of the file does.
-        if (size < kAtomHeader && !b.matches(i + 4, "moov")) {
+        if (size < header && !b.matches(i + 4, "moov")) {
             if (!w.moovEntered) w.result = kParseReadError;
             break;
         }
@@ -206,7 +219,7 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
             info->containerId = kContainerMov;
             w.result = kParseOk;
             info->bitrate = 0;
-            pos += kAtomHeader;
+            pos += header;
             continue;
         }
         if (!w.moovEntered) {
@@ -217,7 +230,7 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
                                b.matches(i + 4, "minf") || b.matches(i + 4, "stbl");
         if (container) {
             if (b.matches(i + 4, "trak")) w.track = Track::None;
-            pos += kAtomHeader;
+            pos += header;
             continue;
         }
         if (b.matches(i + 4, "vmhd")) w.track = Track::Video;
@@ -233,10 +246,12 @@ int walkAtoms(MediaInfo* info, MediaFile& f, uint64_t begin, Walk& w) {
                 i = 0;
                 b = window.bytes();
             }
-            const ByteReader atom = b.sub(i, size_t(size));
+            // Seen from 8 bytes before its body, whatever the header's length.
+            const ByteReader atom =
+                b.sub(i + size_t(header - kAtomHeader), size_t(size - (header - kAtomHeader)));
             if (mvhd) readMovieHeader(info, w, atom, 0);
             if (stsd) readSampleDescription(info, w, atom, 0);
-            if (stts && w.track == Track::Video) readTimeToSample(info, w, atom, 0, size);
+            if (stts && w.track == Track::Video) readTimeToSample(info, w, atom, 0, atom.size());
             if (cmov) {
                 w.result = readCompressedMovie(info, w, atom, 0);
                 return w.result;  // the inflated header was the whole movie header

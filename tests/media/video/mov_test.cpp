@@ -46,6 +46,32 @@ TEST(Mov, MediaDataBeforeTheMovieHeaderIsSkipped) {
     EXPECT_EQ(p.info.bitrate, uint32_t(file.size() / (90 * 125)));
 }
 
+TEST(Mov, LargeAtomSizes) {
+    // Media data with a 64-bit size before the movie header is skipped by it;
+    // its size is remembered.
+    const std::string before =
+        kFtyp + be32(1) + "mdat" + be64(16 + 1000) + zeros(1000) + movie(600, 54000);
+    Parsed p(ParseMov, before);
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.info.lengthSeconds, 90);
+    EXPECT_EQ(p.info.width, 640u);
+
+    Parsed huge(ParseMov, kFtyp + movie(600, 54000) + be32(1) + "mdat" + be64(11250000000ull));
+    ASSERT_EQ(huge.code, 0);
+    EXPECT_EQ(huge.info.bitrate, 1000000u);  // 11,250,000,000 / (90 x 125)
+
+    // A movie header and a track with 64-bit sizes are entered past 16 bytes.
+    const std::string inner = mvhd(600, 54000) + track(true, stsd(videoEntry("mp4v", 320, 240)));
+    Parsed large(ParseMov, kFtyp + be32(1) + "moov" + be64(inner.size() + 16) + inner);
+    ASSERT_EQ(large.code, 0);
+    EXPECT_EQ(large.info.lengthSeconds, 90);
+    EXPECT_EQ(large.info.width, 320u);
+    const std::string stsdBody = zeros(4) + be32(1) + videoEntry("SVQ1", 160, 120);
+    Parsed largeInner(
+        ParseMov, kFtyp + atom("moov", be32(1) + "stsd" + be64(stsdBody.size() + 16) + stsdBody));
+    EXPECT_EQ(largeInner.code, 0);
+}
+
 TEST(Mov, FrameRateUsesTheExactDuration) {
     // 8008 / 600 = 13.35 s (13 whole seconds); 400 frames: 29.97 fps, not 30.8.
     Parsed p(ParseMov, kFtyp + movie(600, 8008, "avc1", 400));
@@ -122,9 +148,8 @@ TEST(Mov, AtomSizesThatEndTheWalk) {
         {"size 0 before the movie header", kFtyp + be32(0) + "free" + moov, -2, 0},
         {"size 0 inside it", kFtyp + atom("moov", mvhd(600, 54000) + be32(0) + "udta"), 0, 90},
         {"larger than the file before it", kFtyp + be32(0x7FFFFFFF) + "free" + moov, -2, 0},
-        {"64-bit size before it", kFtyp + be32(1) + "mdat" + be64(100) + moov, -1, 0},
-        {"64-bit size after it",
-         kFtyp + atom("moov", mvhd(600, 54000)) + be32(1) + "mdat" + be64(100), 1, 90},
+        {"64-bit size shorter than its header", kFtyp + be32(1) + "mdat" + be64(12) + moov, -2, 0},
+        {"64-bit size cut short", kFtyp + be32(1) + "mda", -2, 0},
         {"unknown first atom", atom("abcd", zeros(10)) + moov, -1, 0},
         {"truncated movie header", (kFtyp + moov).substr(0, 200), -2, 0},
         {"empty", "", -1, 0},
