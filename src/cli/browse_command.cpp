@@ -277,8 +277,8 @@ int runBrowse(const std::vector<std::string>& arguments) {
 }
 
 const CommandRegistrar registrar({"browse",
-                                  "[TREEPATH] [--files]  the media tree and file lists as players "
-                                  "see them",
+                                  "[TREEPATH] [--files] [--json]: the media tree and file lists "
+                                  "as players see them",
                                   runBrowse});
 
 }  // namespace

@@ -425,9 +425,8 @@ const CommandRegistrar refreshAllCommand({"refresh-all",
                                           runRefreshAll});
 const CommandRegistrar deleteCommand({"delete", "PATH...: stop sharing folders", runDelete});
 const CommandRegistrar deleteAllCommand({"delete-all", "stop sharing every folder", runDeleteAll});
-const CommandRegistrar foldersCommand({"folders",
-                                       "list the shared folders and their catalogued files",
-                                       runFolders});
+const CommandRegistrar foldersCommand(
+    {"folders", "[--json]: list the shared folders and their catalogued files", runFolders});
 
 }  // namespace
 

@@ -13,9 +13,13 @@ static std::vector<Command>& registry() {
     return all;
 }
 
-CommandRegistrar::CommandRegistrar(const Command& command) { registry().push_back(command); }
+CommandRegistrar::CommandRegistrar(const Command& command) {
+    registry().push_back(command);
+}
 
-const std::vector<Command>& commands() { return registry(); }
+const std::vector<Command>& commands() {
+    return registry();
+}
 
 }  // namespace velloran::cli
 
@@ -26,7 +30,11 @@ void printHelp(FILE* out) {
     std::sort(list.begin(), list.end(),
               [](const auto& a, const auto& b) { return std::strcmp(a.name, b.name) < 0; });
     std::fprintf(out, "usage: velloran-cli COMMAND [ARGS...]\n\ncommands:\n");
-    for (const auto& c : list) std::fprintf(out, "  %-10s %s\n", c.name, c.synopsis);
+    for (const auto& c : list) std::fprintf(out, "  %-12s %s\n", c.name, c.synopsis);
+    std::fprintf(out,
+                 "\nThe commands that work on a program folder take --dir DIR (default: the "
+                 "current\ndirectory) and --quiet. Exit codes: 0 done, 1 failed, 2 usage, 3 "
+                 "refused or cancelled.\n");
 }
 
 }  // namespace

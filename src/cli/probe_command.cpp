@@ -275,7 +275,9 @@ int runProbe(const std::vector<std::string>& args) {
     return status;
 }
 
-CommandRegistrar registrar({"probe", "read media files with the format parsers (JSON lines)",
+CommandRegistrar registrar({"probe",
+                            "[--probe] [--entry audio|video|image] FILE...: read media files "
+                            "with the format parsers (JSON lines)",
                             runProbe});
 
 }  // namespace

@@ -228,8 +228,9 @@ int runServe(const std::vector<std::string>& argsIn) {
 }
 
 const CommandRegistrar registrar({"serve",
-                                  "run the control panel without a desktop: launch and watch the "
-                                  "media server, print its reports",
+                                  "[--json] [--watchdog-ms MS]: run the control panel without a "
+                                  "desktop: launch and watch the media server, print its "
+                                  "reports",
                                   runServe});
 
 }  // namespace

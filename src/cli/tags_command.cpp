@@ -144,7 +144,11 @@ int runTags(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-CommandRegistrar registrar({"tags", "rewrite the ID3v2 tag of an MP3 file and print it", runTags});
+CommandRegistrar registrar({"tags",
+                            "FILE [--title T] [--artist A] [--album B] [--genre G] "
+                            "[--comment C] [--year Y]: rewrite the ID3v2 tag of an MP3 file "
+                            "and print it",
+                            runTags});
 
 }  // namespace
 
