@@ -10,6 +10,7 @@
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -215,6 +216,12 @@ int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWrite
     try {
         MediaFile in;
         if (failsAt(TagWriteStep::OpenSource) || !in.open(path)) return -1;
+        // The file is replaced, not written in place: a file the user may
+        // not write to must stay as it is all the same.
+        if (std::FILE* writable = std::fopen(path.c_str(), "r+b"))
+            std::fclose(writable);
+        else
+            return -1;
         uint64_t size = 0;
         if (!in.size(size)) return -2;
         Plan p;
