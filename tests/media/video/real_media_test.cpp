@@ -112,6 +112,13 @@ TEST(RealMedia, MalformedFiles) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Parsed(ParseRealMedia, c.file).code, c.code);
     }
+    // A header count beyond reason: the chunk cap ends the walk first.
+    std::string endless = rmf(100000);
+    for (uint32_t n = 0; n < kRealMediaMaxChunks; ++n) endless += chunk("CONT", "");
+    Parsed capped(ParseRealMedia, endless + prop(8000, 2000, 1));
+    EXPECT_EQ(capped.code, 0);
+    EXPECT_EQ(capped.info.bitrate, 0u);
+
     // The walk stops after the header count, whatever follows.
     Parsed counted(ParseRealMedia, rmf(1) + prop(8000, 2000, 1) + "junk junk junk");
     EXPECT_EQ(counted.code, 0);
