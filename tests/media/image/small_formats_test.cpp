@@ -169,6 +169,8 @@ TEST(Jp2, MalformedBoxes) {
         {"64-bit box length",
          kJp2Signature + be32(1) + "xml " + be64(24) + zeros(8) + box("jp2h", ihdrBox(2, 2, 1, 8)),
          0},
+        {"header past the scan limit",
+         kJp2Signature + kFtyp + box("xml ", zeros(120000)) + box("jp2h", ihdrBox(2, 2, 1, 8)), -1},
         {"neither box nor codestream", "\0\0\0\x0Cxxxx"s + zeros(20), -1},
         {"too short", "\0\0\0\x0C"s + "jP ", -2},
     };
