@@ -140,7 +140,8 @@ int extractAudio(MediaFileInfo* out, const std::string& path, std::string_view e
         } else {
             a.comment.set(kPlaceholderNA);
         }
-        if (const char* title = GetMediaString(&info, "TITLE"))
+        const char* title = GetMediaString(&info, "TITLE");
+        if (title && *title)  // an empty title (a blank ID3v1 field) is no title
             a.title.set(quoteReplaced(title, kTagChars));
         else
             a.title.set(cutChars(platform::toValidUtf8(name), kTagChars));

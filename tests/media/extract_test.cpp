@@ -52,6 +52,11 @@ TEST_F(Extract, TitleFallsBackToTheFileNameAndLongTagsAreCut) {
     EXPECT_EQ(m.audio.getTitle(), "no title.mp3");
     EXPECT_EQ(m.audio.getComment(), "<N/A>");
 
+    path = dir.write("blank v1.mp3", mpegFrames(4) + id3v1("", "", "", "", "", 0));
+    ExtractAudioInfo(&m, path, ".mp3");
+    EXPECT_EQ(m.audio.getTitle(), "blank v1.mp3");
+    EXPECT_EQ(m.audio.getGenre(), "Blues");
+
     std::string longAlbum(100, 'a');
     path = dir.write("long.mp3", mp3WithTags({id3Frame(3, "TALB", "\0" + longAlbum)}));
     ExtractAudioInfo(&m, path, ".mp3");
