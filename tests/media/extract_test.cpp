@@ -118,7 +118,8 @@ TEST_F(Extract, LpcmUnknownExtensionsStreamsAndMissingFiles) {
 }
 
 TEST_F(Extract, ParseAudioByExtensionChoosesTheParser) {
-    std::string ac3 = "\x0B\x77\x00\x00\x1E\x40\xE0"s + std::string(2000, '\0');
+    // One whole 1792-byte sync frame (448 kbit/s at 48 kHz).
+    std::string ac3 = "\x0B\x77\x00\x00\x1E\x40\xE0"s + std::string(1792 - 7, '\0');
     struct Case {
         const char* ext;
         std::string bytes;

@@ -12,6 +12,31 @@ const uint32_t kSampleRates[3] = {48000, 44100, 32000};
 const uint16_t kBitrates[38] = {32,  32,  40,  40,  48,  48,  56,  56,  64,  64,  80,  80,  96,
                                 96,  112, 112, 128, 128, 160, 160, 192, 192, 224, 224, 256, 256,
                                 320, 320, 384, 384, 448, 448, 512, 512, 576, 576, 640, 640};
+// Bytes of the sync frame whose header is `p` (at least 7 bytes): E-AC-3
+// (bsid above 10) gives its size in the header; AC-3 by rate and size code.
+uint64_t frameBytes(const uint8_t* p) {
+    if ((p[5] >> 3) > 10) return 2 * ((uint64_t((p[2] & 0x07)) << 8 | p[3]) + 1);
+    uint64_t bitrate = kBitrates[p[4] & 0x3F];
+    switch (p[4] >> 6) {
+        case 0:
+            return 2 * (2 * bitrate);
+        case 1:
+            return 2 * (bitrate * 96000 / 44100 + (p[4] & 1));
+        default:
+            return 2 * (3 * bitrate);
+    }
+}
+
+// Whether the sync frame at `at` is followed by the next sync word or by the
+// end of the file. The sync word turns up by chance in any data; a frame
+// followed by its successor does not.
+bool followedBySync(MediaFile& file, uint64_t fileSize, uint64_t at, const uint8_t* p) {
+    uint64_t next = at + frameBytes(p);
+    if (next >= fileSize || fileSize - next < 2) return true;
+    uint8_t b[2];
+    return file.readAt(next, b, 2) == 2 && b[0] == 0x0B && b[1] == 0x77;
+}
+
 struct Mode {
     uint32_t channels;
     const char* name;
@@ -51,6 +76,12 @@ int parseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
         }
         const uint8_t* p = buf.data() + i;
         if (p[0] != 0x0B || p[1] != 0x77 || p[4] >= 192 || (p[4] & 0x3F) > 37) {
+            ++i;
+            continue;
+        }
+        // A file read from its start must show the frame's successor; inside
+        // a container (a start offset) the stream id already said AC-3.
+        if (startPos == 0 && !followedBySync(*file, fileSize, window.position() + i, p)) {
             ++i;
             continue;
         }

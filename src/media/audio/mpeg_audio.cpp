@@ -88,6 +88,25 @@ uint32_t frameLength(const Header& h) {
     return samplesPerFrame(h) / 8 * 1000 * h.bitrate / h.sampleRate + h.padding;
 }
 
+// Whether the frame whose header `h` stands at `at` (in the file) is followed
+// by what a stream holds after a frame: the next frame's header of the same
+// version, layer and sample rate, an ID3v1 block, or the end of the file.
+// Sync bytes turn up by chance in any data; a frame followed by its
+// successor does not. A frame too short to hold its own header (free format,
+// bit-rate index 0) cannot be checked this way and is not taken.
+bool followedByFrame(MediaFile& file, uint64_t fileSize, uint64_t at, const Header& h) {
+    uint32_t length = frameLength(h);
+    if (length <= 4) return false;
+    uint64_t next = at + length;
+    if (next >= fileSize || fileSize - next < 4) return true;  // the last frame, cut or whole
+    uint8_t b[4];
+    if (file.readAt(next, b, 4) != 4) return false;
+    if (b[0] == 'T' && b[1] == 'A' && b[2] == 'G') return true;
+    Header n;
+    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0 || !decodeHeader(b, n)) return false;
+    return n.version == h.version && n.layer == h.layer && n.sampleRate == h.sampleRate;
+}
+
 // A Xing (or Info) or VBRI header in the frame at `f`: the frame count and
 // the byte count of the stream, when the header gives them.
 struct VbrTotals {
@@ -181,6 +200,14 @@ int parseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
             if (!decodeHeader(p, h)) {
                 ++i;
                 if (found > 1) found -= 2;
+                continue;
+            }
+            // A file read from its start must show its first frame followed
+            // by the next one; inside a container (a start offset) the next
+            // frame may lie past the packet, so the container's word stands.
+            if (startPos == 0 && found < 2 &&
+                !followedByFrame(*file, fileSize, window.position() + i, h)) {
+                ++i;
                 continue;
             }
             info->channels = kModes[h.mode].channels;

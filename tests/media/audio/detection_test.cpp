@@ -1,6 +1,7 @@
 // Which audio parser claims which input: one table of fixtures named after
 // what they hold, and random bytes and text that no strongly-signed parser
 // may claim.
+#include "media/extract.h"
 #include "media/parsers.h"
 #include "media/support/media_fixtures.h"
 
@@ -71,6 +72,25 @@ TEST(Detection, RandomBytesAndTextAreClaimedByNoStronglySignedParser) {
              {"ParseWav", "ParseAiff", "ParseWma", "ParseWmv", "ParseAsf", "ParseOgg"}) {
             EXPECT_LT(codeOf(parser, bytes), 0) << parser << " on " << bytes.size() << " bytes";
         }
+    }
+}
+
+// Sync words turn up by chance in any data; only a frame followed by its
+// successor makes a stream. So random bytes are MPEG audio, AC-3 or anything
+// else to no parser, and the probe recognises nothing in them.
+TEST(Detection, RandomBytesAreRecognisedByNoParser) {
+    std::mt19937 random(20261212);
+    for (int i = 0; i < 24; ++i) {
+        std::string bytes(20000 + random() % 300000, '\0');
+        for (char& c : bytes) c = char(random());
+        EXPECT_LT(codeOf("ParseMpegAudio", bytes), 0) << bytes.size() << " bytes";
+        EXPECT_LT(codeOf("ParseAc3", bytes), 0) << bytes.size() << " bytes";
+        MediaInfo info;
+        InitMediaInfo(&info);
+        MediaFile file(bytes);
+        const char* parser = nullptr;
+        EXPECT_EQ(ProbeMediaFile(&info, &file, &parser), -1)
+            << (parser ? parser : "?") << " on " << bytes.size() << " bytes";
     }
 }
 

@@ -115,6 +115,13 @@ TEST(MpegAudio, RejectsWhatIsNotMpegAudio) {
          std::string(mpegHeader(1, 3, 9, 0, 0)) + std::string(600, 0) + mpegHeader(1, 3, 9, 0, 0) +
              std::string(600, 0),
          kParseNotThisFormat},
+        {"two headers that are not a frame apart",
+         mpegHeader(3, 3, 9, 0, 1) + std::string(600, 0) + mpegHeader(3, 3, 9, 0, 1) +
+             std::string(600, 0),
+         kParseNotThisFormat},
+        {"free-format headers (no frame length to follow)",
+         mpegHeader(3, 3, 0, 0, 1) + mpegHeader(3, 3, 0, 0, 1) + std::string(600, 0),
+         kParseNotThisFormat},
         {"bitrate index 15",
          "\xFF\xFB\xF0\x00" + std::string(600, 0) + "\xFF\xFB\xF0\x00" + std::string(600, 0),
          kParseNotThisFormat},

@@ -160,12 +160,13 @@ TEST(Aiff, RejectsCompressedAndTruncatedFiles) {
     EXPECT_EQ(run(ParseAiff, hugeChunk).code, kParseReadError);
 }
 
-std::string ac3Frame(uint8_t byte4, uint8_t byte6) {
+// One sync frame of `size` bytes (1792: 448 kbit/s at 48 kHz).
+std::string ac3Frame(uint8_t byte4, uint8_t byte6, size_t size = 1792) {
     std::string f = "\x0B\x77\x00\x00"s;
     f += char(byte4);
     f += '\x40';
     f += char(byte6);
-    f.resize(1792, '\0');
+    f.resize(size, '\0');
     return f;
 }
 
@@ -188,7 +189,7 @@ TEST(Ac3, TheFirstUsableSyncFrameGivesTheStream) {
 
     // Syncs with a reserved rate or frame size are passed over.
     std::string later = "\x00\x0B\x77\x00\x00\xC0\x00\x00"s + "\x0B\x77\x00\x00\x26\x00\x00"s +
-                        std::string(3000, '\0') + ac3Frame(0x54, 0x40);
+                        std::string(3000, '\0') + ac3Frame(0x54, 0x40, 834);  // 192k, 44.1k
     Parsed q = run(ParseAc3, later);
     ASSERT_EQ(q.code, kParseOk);
     EXPECT_EQ(q.info.sampleRate, 44100u);
@@ -196,6 +197,23 @@ TEST(Ac3, TheFirstUsableSyncFrameGivesTheStream) {
     EXPECT_EQ(q.info.channels, 2u);
     EXPECT_EQ(*q.info.channelType, "2/0 L,R");
     EXPECT_EQ(q.info.signatureFound, 'N');
+}
+
+TEST(Ac3, ASyncWordWithoutItsNextFrameIsNotTaken) {
+    // A sync word found by chance in other data: the frame it announces is
+    // not followed by the next sync word. Inside a container (a start
+    // offset) the stream id has said AC-3 already, and the frame is taken.
+    std::string chance = ac3Frame(0x1E, 0xE0) + std::string(3000, '\x55');
+    EXPECT_EQ(run(ParseAc3, chance).code, kParseNotThisFormat);
+    std::string contained = std::string(16, '\0') + chance;
+    Parsed inside;
+    InitMediaInfo(&inside.info);
+    MediaFile file(contained);
+    EXPECT_EQ(ParseAc3(&inside.info, &file, 16), kParseOk);
+    // A real stream of several frames, and a last frame cut by the end.
+    EXPECT_EQ(run(ParseAc3, ac3Frame(0x1E, 0xE0) + ac3Frame(0x1E, 0xE0) + "\x0B\x77").code,
+              kParseOk);
+    EXPECT_EQ(run(ParseAc3, ac3Frame(0x1E, 0xE0).substr(0, 900)).code, kParseOk);
 }
 
 TEST(Ac3, AFileWithoutSyncIsNotAc3) {
