@@ -174,6 +174,30 @@ bool Scanner::typeAccepted(FolderState& state, std::string_view extension) {
     return ok;
 }
 
+namespace {
+
+// A row with what every row of a file holds: its title, folder, path and root.
+template <typename Row>
+Row pathRow(const std::string& folder, const std::string& root, const std::string& path,
+            std::string title) {
+    Row row;
+    row.title = std::move(title);
+    row.parentDir = folder;
+    row.filename = path;
+    row.sharedRoot = root;
+    return row;
+}
+
+}  // namespace
+
+template <typename Row>
+void Scanner::queueInsert(Row row, int (*insert)(db::SqliteDb&, const Row&)) {
+    write([this, row = std::move(row), insert] {
+        insert(db_, row);
+        wrote();
+    });
+}
+
 int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int progress) {
     std::string_view extension = fileExtension(entry.name);
     if (extension.empty()) return 1;
@@ -187,60 +211,32 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
         case FileKind::AudioTagged: {
             media::AudioRow tags;
             media::ReadAudioTags(path, extension, &tags);
-            db::AudioRow row;
-            row.title = tags.title;
+            auto row = pathRow<db::AudioRow>(state.folder, state.root, path, tags.title);
             row.genre = platform::toLower(tags.genre);
             row.artist = platform::toLower(tags.artist);
             row.album = platform::toLower(tags.album);
-            row.parentDir = state.folder;
-            row.filename = path;
-            row.sharedRoot = state.root;
-            write([this, row = std::move(row)] {
-                db::insertAudioRow(db_, row);
-                wrote();
-            });
+            queueInsert(std::move(row), db::insertAudioRow);
             markIndex = 1;
             break;
         }
-        case FileKind::AudioByName: {
-            db::AudioRow row;
-            row.title = fileTitle(entry.name);
-            row.parentDir = state.folder;
-            row.filename = path;
-            row.sharedRoot = state.root;
-            write([this, row = std::move(row)] {
-                db::insertAudioRow(db_, row);
-                wrote();
-            });
+        case FileKind::AudioByName:
+            queueInsert(
+                pathRow<db::AudioRow>(state.folder, state.root, path, fileTitle(entry.name)),
+                db::insertAudioRow);
             if (!isPlaylistExtension(extension)) markIndex = 1;
             break;
-        }
-        case FileKind::Video: {
-            db::VideoRow row;
-            row.title = fileTitle(entry.name);
-            row.parentDir = state.folder;
-            row.filename = path;
-            row.sharedRoot = state.root;
-            write([this, row = std::move(row)] {
-                db::insertVideoRow(db_, row);
-                wrote();
-            });
+        case FileKind::Video:
+            queueInsert(
+                pathRow<db::VideoRow>(state.folder, state.root, path, fileTitle(entry.name)),
+                db::insertVideoRow);
             markIndex = 0;
             break;
-        }
-        case FileKind::Picture: {
-            db::ImageRow row;
-            row.title = fileTitle(entry.name);
-            row.parentDir = state.folder;
-            row.filename = path;
-            row.sharedRoot = state.root;
-            write([this, row = std::move(row)] {
-                db::insertImageRow(db_, row);
-                wrote();
-            });
+        case FileKind::Picture:
+            queueInsert(
+                pathRow<db::ImageRow>(state.folder, state.root, path, fileTitle(entry.name)),
+                db::insertImageRow);
             markIndex = 2;
             break;
-        }
         case FileKind::None:
             return 1;
     }

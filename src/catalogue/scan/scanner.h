@@ -91,6 +91,9 @@ class Scanner {
     int classifyIn(FolderState& state, const platform::DirEntry& entry, int progress);
     bool typeAccepted(FolderState& state, std::string_view extension);
     void wrote();
+    // Queues the insert of one row on the writer.
+    template <typename Row>
+    void queueInsert(Row row, int (*insert)(db::SqliteDb&, const Row&));
     bool cancelled() const;
 
     db::SqliteDb& db_;
