@@ -16,7 +16,7 @@ inline constexpr char kWorkingCatalogue[] = "./rereva.dll";
 inline constexpr char kLegacyCatalogue[] = "./data.sqlite";
 inline constexpr char kLegacyWorkingCatalogue[] = "./MyData.sqlite";
 
-// The schema of the shipped catalogue (the same text as res/catalogue.sql):
+// The schema of the shipped catalogue (res/catalogue.sql, built in):
 // the six tables and their indexes.
 const char* catalogueSchema();
 
