@@ -10,6 +10,7 @@
 #include "browser/row_sink.h"
 #include "catalogue/db/catalogue_files.h"
 #include "cli/command.h"
+#include "cli/json.h"
 #include "cli/program_folder.h"
 #include "platform/dir.h"
 #include "platform/paths.h"
@@ -38,23 +39,6 @@ constexpr const char* kUsage =
     "  --files            the file list even of an item that has children (a folder)\n"
     "  --json             one JSON object a line (a row keyed by column title)\n"
     "  --dir DIR          the program folder (default: the current directory)\n";
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 // A cell of a tab-separated line: tabs and line ends inside a file name would
 // break the line, so they are written as \t, \n and \r.
@@ -125,7 +109,7 @@ class PrintingRowSink final : public browser::RowSink {
         if (json_) {
             line = "{";
             for (size_t i = 0; i < pending_.size() && i < columns_.size(); ++i) {
-                line += (i ? "," : "") + jsonString(columns_[i]) + ":" + jsonString(pending_[i]);
+                line += (i ? "," : "") + jsonQuote(columns_[i]) + ":" + jsonQuote(pending_[i]);
             }
             line += "}";
         } else {
@@ -188,7 +172,7 @@ void printChildren(const browser::MemoryTree& tree, TreeItem item, bool json) {
         const std::string text = tree.text(child);
         const bool button = tree.hasChildren(child);
         if (json) {
-            std::printf("{\"name\":%s,\"expandable\":%s}\n", jsonString(text).c_str(),
+            std::printf("{\"name\":%s,\"expandable\":%s}\n", jsonQuote(text).c_str(),
                         button ? "true" : "false");
         } else {
             std::printf("%s%s\n", tsvCell(text).c_str(), button ? "/" : "");

@@ -15,6 +15,7 @@
 #include "catalogue/scan/scanner.h"
 #include "catalogue/videoindex/video_index.h"
 #include "cli/command.h"
+#include "cli/json.h"
 #include "cli/program_folder.h"
 #include "platform/atomic_file.h"
 #include "platform/dir.h"
@@ -44,23 +45,6 @@ std::atomic<bool> interrupted{false};
 extern "C" void onInterrupt(int) {
     interrupted.store(true);
     scan::CancelFlag.store(1);
-}
-
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 // Counts what a job catalogues and, on a terminal, shows it as it goes.
@@ -406,7 +390,7 @@ int runFolders(const std::vector<std::string>& args) {
         int image = db::countMediaUnderFolder(published, db::Table::Image, row.fullPath);
         if (s.options.json) {
             std::printf("{\"name\":%s,\"path\":%s,\"audio\":%d,\"video\":%d,\"image\":%d}\n",
-                        jsonText(row.pathName).c_str(), jsonText(row.fullPath).c_str(), audio,
+                        jsonQuote(row.pathName).c_str(), jsonQuote(row.fullPath).c_str(), audio,
                         video, image);
         } else {
             std::printf("%s\t%s\t%d audio, %d video, %d pictures\n", row.pathName.c_str(),

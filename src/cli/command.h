@@ -14,7 +14,7 @@ constexpr int kExitRefused = 3;
 
 struct Command {
     const char* name;
-    const char* synopsis;  // one line for `velloran-cli help`
+    const char* synopsis;                              // one line for `velloran-cli help`
     int (*run)(const std::vector<std::string>& args);  // args after the command name
 };
 

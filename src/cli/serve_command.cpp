@@ -13,6 +13,7 @@
 #include "app/velloran_app.h"
 #include "catalogue/watch/catalogue_keeper.h"
 #include "cli/command.h"
+#include "cli/json.h"
 #include "cli/program_folder.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -27,23 +28,6 @@ std::atomic<bool> stopRequested{false};
 
 extern "C" void onStopSignal(int) {
     stopRequested = true;
-}
-
-std::string jsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
 }
 
 // The reports come from another process: their texts are made valid UTF-8
@@ -64,7 +48,7 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
                const std::string& plain) {
         if (options_.quiet) return;
         if (options_.json) {
-            std::string line = "{\"event\":" + jsonText(kind);
+            std::string line = "{\"event\":" + jsonQuote(kind);
             for (const auto& [key, value] : fields)
                 line += ",\"" + std::string(key) + "\":" + value;
             std::printf("%s}\n", line.c_str());
@@ -87,12 +71,12 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
     }
     void serverAnnounced(const shell::ServerListEntry& e) override {
         std::string name = printable(e.name), address = printable(e.address);
-        event("server-announced", {{"name", jsonText(name)}, {"address", jsonText(address)}},
+        event("server-announced", {{"name", jsonQuote(name)}, {"address", jsonQuote(address)}},
               "server announced: " + name + " at " + address);
     }
     void serverGone(const shell::ServerListEntry& e) override {
         std::string name = printable(e.name), address = printable(e.address);
-        event("server-gone", {{"name", jsonText(name)}, {"address", jsonText(address)}},
+        event("server-gone", {{"name", jsonQuote(name)}, {"address", jsonQuote(address)}},
               "server gone: " + name + " at " + address);
     }
     void clientStatus(const shell::ClientStatusRecord& r) override {
@@ -100,12 +84,12 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
         row.address = printable(row.address);
         row.file = printable(row.file);
         event("client",
-              {{"address", jsonText(row.address)},
-               {"file", jsonText(row.file)},
+              {{"address", jsonQuote(row.address)},
+               {"file", jsonQuote(row.file)},
                {"size", std::to_string(r.size)},
                {"position", std::to_string(std::min(r.position, r.size))},
-               {"progress", jsonText(row.progress)},
-               {"status", jsonText(row.status)}},
+               {"progress", jsonQuote(row.progress)},
+               {"status", jsonQuote(row.status)}},
               "client " + row.address + ": " + row.file + " " + row.size + " " +
                   (row.progress.empty() ? std::string("-") : row.progress) + " " + row.status);
     }
@@ -125,7 +109,7 @@ class CatalogueService : public shell::PanelService {
   public:
     explicit CatalogueService(EventPrinter& printer)
         : keeper_([&printer](const std::string& line) {
-              printer.event("catalogue", {{"message", jsonText(line)}}, "catalogue: " + line);
+              printer.event("catalogue", {{"message", jsonQuote(line)}}, "catalogue: " + line);
           }) {}
     bool start() override { return keeper_.start(); }
     void stop() override { keeper_.stop(); }
