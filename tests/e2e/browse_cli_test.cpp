@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/files.h"
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -18,17 +20,10 @@
 
 namespace {
 
+using velloran::e2e::put;
+using velloran::e2e::slurp;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& path, const std::string& bytes = "x") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // An MPEG-1 layer III file (three 128 kbit/s frames) with an ID3v2.3 tag.
 std::string mp3(const std::string& title, const std::string& artist, const std::string& album,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,17 +20,10 @@
 
 namespace {
 
+using velloran::e2e::put;
+using velloran::e2e::slurp;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& path, const std::string& bytes = "x") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct CliRun {
     int code = -1;

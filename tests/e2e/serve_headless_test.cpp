@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/files.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -18,19 +20,12 @@
 
 namespace {
 
+using velloran::e2e::put;
+using velloran::e2e::slurp;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using velloran::platform::Process;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;

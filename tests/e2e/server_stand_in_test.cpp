@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/files.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -16,14 +18,12 @@
 
 namespace {
 
+using velloran::e2e::put;
+using velloran::e2e::slurp;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using velloran::platform::Process;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "e2e/support/files.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,18 +19,11 @@
 
 namespace {
 
+using velloran::e2e::put;
+using velloran::e2e::slurp;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-void put(const fs::path& path, const std::string& bytes = "x") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class WatchCliTest : public ::testing::Test {
   protected:
@@ -90,10 +85,10 @@ TEST_F(WatchCliTest, PublishedCatalogueFollowsEachChangeUntilStopped) {
 
     velloran::platform::StartOptions options;
     options.workingDirectory = (root_ / "program").string();
-    watch_ =
-        velloran::platform::Process::start("\"" VELLORAN_BIN_DIR "/velloran-cli\" watch --quiet --dir \"" +
-                                               (root_ / "program").string() + "\"",
-                                           options);
+    watch_ = velloran::platform::Process::start("\"" VELLORAN_BIN_DIR
+                                                "/velloran-cli\" watch --quiet --dir \"" +
+                                                    (root_ / "program").string() + "\"",
+                                                options);
     ASSERT_TRUE(watch_);
     // The watcher is up once it answers a change: drop new probe files in
     // until one is published, then take them away again.
