@@ -20,9 +20,9 @@ struct DirEntry {
 bool forEachEntry(const std::string& folder, const std::function<bool(const DirEntry&)>& visit);
 bool listDirectory(const std::string& folder, std::vector<DirEntry>& out);
 
-bool fileExists(const std::string& path);       // any kind of entry
+bool fileExists(const std::string& path);  // any kind of entry
 bool isDirectory(const std::string& path);
-bool removeFile(const std::string& path);       // true when it is gone afterwards
+bool removeFile(const std::string& path);  // true when it is gone afterwards
 bool copyFile(const std::string& from, const std::string& to, bool overwrite);
 bool fileSize(const std::string& path, uint64_t& size);
 

@@ -6,6 +6,8 @@
 
 namespace velloran::catalogue::db {
 
-const char* catalogueSchema() { return kCatalogueSchemaSql; }
+const char* catalogueSchema() {
+    return kCatalogueSchemaSql;
+}
 
 }  // namespace velloran::catalogue::db
