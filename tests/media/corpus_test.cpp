@@ -3,6 +3,7 @@
 // rules give a different value on purpose, corpus_differences.tsv says so.
 #include "media/extract.h"
 #include "media/parsers.h"
+#include "media/support/corpus_reference.h"
 #include "media/support/media_fixtures.h"
 #include "platform/text.h"
 
@@ -18,63 +19,11 @@ namespace velloran::media {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test;
 
 const std::string kCorpus = VELLORAN_CORPUS_DIR;
 
-std::vector<std::string> splitTabs(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream s(line);
-    std::string cell;
-    while (std::getline(s, cell, '\t')) out.push_back(cell);
-    if (!line.empty() && line.back() == '\t') out.emplace_back();
-    return out;
-}
-
-// REFERENCE.tsv escapes \t, \n, \r, \0 and \\ inside values.
-std::string unescape(const std::string& v) {
-    std::string out;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '\\' && i + 1 < v.size()) {
-            char c = v[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
-        } else {
-            out += v[i];
-        }
-    }
-    return out;
-}
-
-using Row = std::map<std::string, std::string>;
-
-std::map<std::string, Row> readReference() {
-    std::ifstream in(kCorpus + "/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::vector<std::string> header = splitTabs(line);
-    std::map<std::string, Row> rows;
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells = splitTabs(line);
-        Row row;
-        for (size_t i = 0; i < header.size() && i < cells.size(); ++i)
-            row[header[i]] = unescape(cells[i]);
-        if (row["tool"] == "ffprobe+exiftool") rows[row["file"]] = row;
-    }
-    return rows;
-}
-
-// file -> fields where our rules give another value than the tools.
-std::map<std::string, std::set<std::string>> readDifferences() {
-    fs::path here = fs::path(__FILE__).parent_path();
-    std::ifstream in(here / "corpus_differences.tsv");
-    std::map<std::string, std::set<std::string>> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cells = splitTabs(line);
-        if (cells.size() >= 2) out[cells[0]].insert(cells[1]);
-    }
-    return out;
-}
+using Row = ReferenceRow;
 
 std::string extensionOf(const std::string& name) {
     size_t dot = name.find_last_of('.');
@@ -141,8 +90,10 @@ TEST(Corpus, EveryFileThroughEveryParserAndTheProbe) {
 }
 
 TEST(Corpus, AudioValuesAgreeWithTheReferenceTools) {
-    const auto reference = readReference();
-    const auto differences = readDifferences();
+    const auto reference =
+        readReference([](const Row& row) { return row.at("tool") == "ffprobe+exiftool"; });
+    const auto differences =
+        readDifferences((fs::path(__FILE__).parent_path() / "corpus_differences.tsv").string());
     const std::set<std::string> families = {"mp3", "mpa", "wav", "aiff", "ac3", "ogg", "asf"};
     int compared = 0;
     for (const auto& [rel, row] : reference) {

@@ -1,6 +1,7 @@
 #include "media/audio/asf.h"
 #include "media/audio/ogg.h"
 #include "media/parsers.h"
+#include "media/audio/parse_bytes.h"
 #include "media/support/media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,6 @@ namespace {
 
 using namespace test;
 using namespace std::string_literals;
-
-struct Parsed {
-    int code;
-    MediaInfo info;
-};
-
-Parsed run(ParserFn parser, const std::string& bytes) {
-    Parsed p;
-    InitMediaInfo(&p.info);
-    MediaFile file(bytes);
-    p.code = parser(&p.info, &file, 0);
-    EXPECT_EQ(file.tell(), 0u);
-    return p;
-}
 
 std::string text(const MediaText& t) {
     return t ? *t : "<absent>";

@@ -2,6 +2,7 @@
 #include "media/audio/aiff.h"
 #include "media/audio/wav.h"
 #include "media/parsers.h"
+#include "media/audio/parse_bytes.h"
 #include "media/support/media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@ namespace {
 
 using namespace test;
 using namespace std::string_literals;
-
-struct Parsed {
-    int code;
-    MediaInfo info;
-};
-
-Parsed run(ParserFn parser, const std::string& bytes) {
-    Parsed p;
-    InitMediaInfo(&p.info);
-    MediaFile file(bytes);
-    p.code = parser(&p.info, &file, 0);
-    EXPECT_EQ(file.tell(), 0u);
-    return p;
-}
 
 std::string wavWithData(bool bigEndian, const std::vector<std::string>& chunks, uint32_t dataSize) {
     std::string body = "WAVE";

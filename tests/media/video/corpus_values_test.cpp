@@ -4,6 +4,7 @@
 // give another value on purpose, with the reason.
 #include "media/media_file.h"
 #include "media/parsers.h"
+#include "media/support/corpus_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -21,44 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string kCorpus = VELLORAN_CORPUS_DIR;
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream s(line);
-    std::string cell;
-    while (std::getline(s, cell, '\t')) out.push_back(cell);
-    if (!line.empty() && line.back() == '\t') out.emplace_back();
-    return out;
-}
-
-using Row = std::map<std::string, std::string>;
-
-// The primary row of each file (ffprobe for audio and video, exiftool for pictures).
-std::map<std::string, Row> reference() {
-    std::ifstream in(kCorpus + "/REFERENCE.tsv");
-    std::string line;
-    std::getline(in, line);
-    const std::vector<std::string> header = cells(line);
-    std::map<std::string, Row> rows;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> c = cells(line);
-        Row row;
-        for (size_t i = 0; i < header.size() && i < c.size(); ++i) row[header[i]] = c[i];
-        if (row["tool"] != "mediainfo" && !rows.count(row["file"])) rows[row["file"]] = row;
-    }
-    return rows;
-}
-
-std::map<std::string, std::set<std::string>> differences() {
-    std::ifstream in(fs::path(__FILE__).parent_path() / "picture_video_differences.tsv");
-    std::map<std::string, std::set<std::string>> out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> c = cells(line);
-        if (c.size() >= 2) out[c[0]].insert(c[1]);
-    }
-    return out;
-}
+using Row = test::ReferenceRow;
 
 const std::map<std::string, const char*> kFamilyParser = {
     {"jpeg", "ParseJpeg"},   {"png", "ParsePng"},           {"gif", "ParseGif"},
@@ -73,8 +37,11 @@ std::string trimmed(std::string s) {
 }
 
 TEST(CorpusValues, PicturesAndVideosAgreeWithTheReferenceTools) {
-    const auto rows = reference();
-    const auto known = differences();
+    // The primary row of each file (ffprobe for audio and video, exiftool for pictures).
+    const auto rows =
+        test::readReference([](const Row& row) { return row.at("tool") != "mediainfo"; });
+    const auto known = test::readDifferences(
+        (fs::path(__FILE__).parent_path() / "picture_video_differences.tsv").string());
     std::set<std::string> usedDifferences;
     int compared = 0;
     for (const auto& [rel, row] : rows) {
