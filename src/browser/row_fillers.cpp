@@ -94,7 +94,7 @@ std::string ListFill::cellText(int kind, ColumnKey key, const std::string& path)
         case kAudioOwner:
             return orNotAvailable(a.slotC);
         case kAudioYear:
-            return orNotAvailable(a.slotD);
+            return orNotAvailable(a.year);
         case kAudioPlaylist:
             return orNotAvailable(a.slotE);
         case kAudioComments:

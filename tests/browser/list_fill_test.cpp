@@ -115,6 +115,17 @@ TEST_F(ListFillTest, UntaggedTrackShowsItsNameAndPlaceholders) {
                               "<N/A>", "<N/A>", media("Songs/plain.mp3")}));
 }
 
+TEST_F(ListFillTest, YearColumnShowsTheTaggedYear) {
+    put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz", "1999"));
+    put("Songs/b.mp3", mp3File("Beta", "Ann", "First", "Jazz"));
+    share("Songs", "Songs");
+    const Rows rows = selectPath({"Music", "Folders", "Songs"});
+    ASSERT_EQ(rows.size(), 2u);
+    // The row without a year must not keep the year of the row before it.
+    EXPECT_EQ(cell(rows[0], "Year"), "1999");
+    EXPECT_EQ(cell(rows[1], "Year"), "<N/A>");
+}
+
 TEST_F(ListFillTest, ColumnsSwitchOnlyWhenTheKindChanges) {
     put("Films/clip.avi", corpusFile("avi/small__AudioVideoInterleave.avi"));
     put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz"));
