@@ -216,6 +216,30 @@ TEST_F(ListFillTest, PlaylistRowsInFileOrder) {
     EXPECT_EQ(selectPath({"Music", "All Tracks"}).size(), 1u);
 }
 
+TEST_F(ListFillTest, PlaylistEntriesOutsideTheSharesAreMarkedAndNeverRead) {
+    put("Songs/one.mp3", mp3File("One", "Ann", "First", "Jazz"));
+    put("Songs/Artist/Album/01.mp3", mp3File("Deep", "Ann", "First", "Jazz"));
+    put("Private/secret.mp3", mp3File("Secret", "Bob", "Hidden", "Rock"));
+    put("Songs/mix.m3u",
+        "Artist/Album/01.mp3\n./one.mp3\n/etc/shadow\n../../../../../../../../etc/passwd\n"
+        "../Private/secret.mp3\n");
+    share("Songs", "Songs");
+    const Rows rows = selectPath({"Music", "Playlists", "mix.m3u"});
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(cell(rows[0], "Title"), "Deep");
+    EXPECT_EQ(cell(rows[0], "File Name"), media("Songs/Artist/Album/01.mp3"));
+    EXPECT_EQ(cell(rows[1], "Title"), "One");
+    EXPECT_EQ(cell(rows[2], "File Name"), "/etc/shadow");
+    EXPECT_EQ(cell(rows[3], "File Name"), "/etc/passwd");
+    EXPECT_EQ(cell(rows[4], "File Name"), media("Private/secret.mp3"));
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(cell(rows[i], "Comments"), kEntryNotServed) << i;
+        EXPECT_EQ(cell(rows[i], "Artist"), "Others") << i;  // never read
+    }
+    EXPECT_EQ(cell(rows[4], "Title"), "secret.mp3");
+    EXPECT_EQ(cell(rows[0], "Comments"), "<N/A>");
+}
+
 TEST_F(ListFillTest, PlaylistsAloneListNoTracks) {
     put("lists/party.m3u", "a.mp3\n");
     put("lists/mix.pls", "[playlist]\nFile1=a.mp3\n");
