@@ -126,6 +126,19 @@ TEST_F(ListFillTest, YearColumnShowsTheTaggedYear) {
     EXPECT_EQ(cell(rows[1], "Year"), "<N/A>");
 }
 
+TEST_F(ListFillTest, AGroupListsItsTracksWhateverTheLetterCase) {
+    put("Songs/tagged.mp3", mp3File("Tagged", "Ann", "First", ""));  // no genre: "others"
+    put("Songs/plain.mp3", mp3File());
+    put("Songs/named.wav", "RIFF");  // "Others" from the name
+    share("Songs", "Songs");
+    TreeItem genres = open({"Music", "Genres"});
+    TreeItem others = tree_.findChild(genres, "Others");
+    ASSERT_NE(others, kNoItem);
+    EXPECT_EQ(tree_.findChild(genres, "others"), kNoItem);
+    EXPECT_EQ(select(others).size(), 3u);
+    EXPECT_EQ(selectPath({"Music", "Artists", "ann"}).size(), 1u);
+}
+
 TEST_F(ListFillTest, ColumnsSwitchOnlyWhenTheKindChanges) {
     put("Films/clip.avi", corpusFile("avi/small__AudioVideoInterleave.avi"));
     put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz"));
