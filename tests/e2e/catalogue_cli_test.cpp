@@ -125,7 +125,7 @@ TEST_F(CatalogueCliTest, FoldersCountsEachFileOnceUnderItsOwnSharedFolder) {
     CliRun r = cli("add . --name Media --quiet");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(folders(),
-              folderLine("Media", "media", 0, 1, 0) + folderLine("Music", "media/Music", 2, 0, 1));
+              folderLine("Music", "media/Music", 2, 0, 1) + folderLine("Media", "media", 0, 1, 0));
 }
 
 TEST_F(CatalogueCliTest, InterruptCancelsAndLeavesTheCatalogueAsItWas) {
