@@ -125,7 +125,7 @@ std::vector<SectionKeys> lookedUpKeys() {
 }
 
 class ShippedLanguageFile : public ::testing::TestWithParam<std::string> {
- protected:
+  protected:
     const std::string kShippedFile = shippedFile(GetParam());
 };
 
@@ -167,7 +167,9 @@ TEST_P(ShippedLanguageFile, HasExactlyTheSectionsAndKeysOfTheEnglishFile) {
         EXPECT_EQ(translated.at("PropertySheet").at(key), english.at("PropertySheet").at(key));
     }
     for (const auto& [key, text] : english.at("MediaFiles")) {
-        if (key != "Tag_Name") EXPECT_EQ(translated.at("MediaFiles").at(key), text) << key;
+        if (key != "Tag_Name") {
+            EXPECT_EQ(translated.at("MediaFiles").at(key), text) << key;
+        }
     }
 }
 
