@@ -28,12 +28,11 @@ constexpr char kUsage[] = "[30m | 1h | 2h | 4h | 6h | 12h | off] [--json]";
 
 int show(bool json) {
     auto stored = cat::readStoredSchedule();
-    std::vector<std::string> texts = cat::scheduleListTexts();
     int index = -1;
     bool off = !stored || *stored == cat::kSchedulerOff;
     if (!off) {
-        for (size_t i = 0; i < texts.size(); ++i)
-            if (texts[i] == *stored) index = static_cast<int>(i);
+        // Also a period stored under another language than the one in force.
+        if (auto period = cat::storedSchedulePeriod(*stored)) index = static_cast<int>(*period);
     }
     std::string storedText = stored ? *stored : "";
     std::string period = off ? "off" : index >= 0 ? kPeriodNames[index] : "1h";
@@ -57,7 +56,7 @@ int show(bool json) {
             kPeriodWords[index]);
     } else {
         std::printf(
-            "means: the stored text names no period of the language in force, so the "
+            "means: the stored text names no period of any language file, so the "
             "control panel refreshes every hour and its Scheduler dialog shows Disable\n");
     }
     return kExitOk;
