@@ -190,6 +190,12 @@ uint64_t WriteId3v2Frames(std::string& out, uint64_t offset, const MediaInfo* in
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteFault& fault) {
     TagWriteRequest request;
     request.fault = fault;
+    request.fields = 0;
+    if (info) {
+        for (Field f : id3::kFieldOrder) {
+            if (valueOf(*info, f)) request.fields |= bitOf(f);
+        }
+    }
     return WriteId3v2Tag(info, path, request, nullptr);
 }
 

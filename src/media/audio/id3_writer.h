@@ -87,7 +87,8 @@ struct TagWriteReport {
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteRequest& request,
                   TagWriteReport* report = nullptr);
 
-// All six fields (null fields lose their frames).
+// The fields the record sets; a field it leaves null keeps the file's own
+// frames. The codes as above.
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path,
                   const TagWriteFault& fault = nullptr);
 
