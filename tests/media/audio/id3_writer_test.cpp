@@ -103,15 +103,18 @@ TEST_F(Id3Writer, LeadingId3v1BlockIsReplacedAndTrailingOneTravelsAlong) {
     MediaInfo info = tags("Fresh", nullptr, nullptr, nullptr, nullptr, "2020");
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     std::string after = readAll(path);
+    // The fields the write leaves alone move from the block into the tag.
+    MediaInfo carried = tags("Fresh", "A", "B", "Classic Rock", "C", "2020");
     std::string frames;
-    uint64_t end = WriteId3v2Frames(frames, 10, &info, 3);
-    EXPECT_EQ(after.substr(0, 4), "ID3\x03");
-    EXPECT_EQ(after.substr(size_t(end)), audio);
+    uint64_t end = WriteId3v2Frames(frames, 10, &carried, 3);
+    EXPECT_EQ(after, "ID3\x03\0\0"s + synchsafe(uint32_t(end - 10)) + frames + audio);
 
     std::string trailing = id3v1("Tail", "", "", "", "", 2);
     path = dir.write("tail.mp3", audio + trailing);
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     after = readAll(path);
+    frames.clear();
+    end = WriteId3v2Frames(frames, 10, &info, 3);
     EXPECT_EQ(after.substr(size_t(end)), audio + trailing);
 }
 
