@@ -46,6 +46,26 @@ const char* sheetPageName(app::SheetPage page) {
     return "page";
 }
 
+std::string sheetPageCaption(app::SheetPage page, const app::BrandTraits& brand) {
+    switch (page) {
+        case app::SheetPage::SharedFolder:
+            return app::languageText("SharedFolderTag", "Tag_Name");
+        case app::SheetPage::MediaFiles:
+            return app::languageText("MediaFiles", "Tag_Name");
+        case app::SheetPage::System:
+            return app::languageText("SystemTag", "Tag_Name");
+        case app::SheetPage::RadioList:
+            return "Internet Radio List";
+        case app::SheetPage::FileTypes:
+            return app::languageText("FileTypesTag", "Tag_Name");
+        case app::SheetPage::About:
+            if (brand.about == app::AboutKind::LanguageTexts)
+                return languageText(about_keys::kTabCaption);
+            return fixed_texts::kAboutCaption;
+    }
+    return {};
+}
+
 namespace {
 
 constexpr std::array<int, 4> kCommands{app::kCommandShowMediaServer, app::kCommandShowDropWindow,

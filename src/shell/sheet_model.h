@@ -28,6 +28,9 @@ std::vector<app::SheetPage> sheetPages(const app::BrandTraits& brand, bool media
 
 // Caption-independent identifier of a page (screenshots, tests, logs).
 const char* sheetPageName(app::SheetPage page);
+// The page's tab caption: its "Tag_Name" language text, the radio page's
+// resource caption, the fixed "About" of the HALMERIX and CORVANTH About pages.
+std::string sheetPageCaption(app::SheetPage page, const app::BrandTraits& brand);
 
 struct MenuItem {
     int command = 0;

@@ -61,18 +61,16 @@ inline constexpr char kVersionLine[] = "Media Server Version 1.04";
 inline constexpr char kOk[] = "OK";
 }  // namespace fixed_texts
 
-// The two lines of brand text of the fixed About windows.
+// The two lines of brand text of the fixed About windows (the first is shown
+// above the version line, the second below it).
 struct FixedAboutTexts {
-    const char* product;  // the brand's product name, shown above the version line
     const char* line1;
     const char* line2;
 };
-inline constexpr FixedAboutTexts kHalmerixAbout{
-    "Halmerix Media Server", "Your music, videos and photos on every player at home.",
-    "Copyright (C) Halmerix. All rights reserved."};
-inline constexpr FixedAboutTexts kCorvanthAbout{
-    "Corvanth Media Server", "Plays this PC's media on the TVs and stereos of your home.",
-    "Copyright (C) Corvanth. All rights reserved."};
+inline constexpr FixedAboutTexts kHalmerixAbout{"Halmerix Media Server",
+                                                "Copyright (C) Halmerix. All rights reserved."};
+inline constexpr FixedAboutTexts kCorvanthAbout{"Corvanth Media Server",
+                                                "Copyright (C) Corvanth. All rights reserved."};
 
 // The language lookup through a key of the tables above (80-character texts).
 std::string languageText(const LanguageKey& key);
