@@ -28,8 +28,12 @@ const std::vector<Brand> kAllBrands{Brand::Halmerix, Brand::Corvanth, Brand::Tav
 const std::vector<Brand> kDropWindowBrands{Brand::Halmerix, Brand::Corvanth};
 
 QWidget* trayMenu(ShotContext& c) {
+    // As it opens while the sheet is shown: "Show Media Server" checked.
+    c.sheet.show();
+    const auto items = c.sheet.trayMenuItems();
+    c.sheet.hide();
     auto* menu = new QMenu;
-    ui::fillMenu(*menu, c.sheet.trayMenuItems(), {});
+    ui::fillMenu(*menu, items, {});
     return menu;
 }
 
