@@ -4,6 +4,7 @@
 
 #include "ui/shell/about_page.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/shell/shell_pages.h"
 
 namespace velloran::ui {
 
@@ -14,11 +15,11 @@ SheetPage* createSheetPage(app::SheetPage page, const PageContext& context) {
         case app::SheetPage::MediaFiles:
             return new PlaceholderPage(page, context.brand);
         case app::SheetPage::System:
-            return new PlaceholderPage(page, context.brand);
+            return createSystemPage(context);
         case app::SheetPage::RadioList:
-            return new PlaceholderPage(page, context.brand);
+            return createRadioPage(context);
         case app::SheetPage::FileTypes:
-            return new PlaceholderPage(page, context.brand);
+            return createFileTypesPage(context);
         case app::SheetPage::About:
             return new AboutPage(context.brand);
     }
