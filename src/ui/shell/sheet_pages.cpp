@@ -2,6 +2,7 @@
 // page, built from the context.
 #include "ui/shell/sheet_pages.h"
 
+#include "ui/browser/media_files_page.h"
 #include "ui/shell/about_page.h"
 #include "ui/shell/placeholder_page.h"
 #include "ui/shell/shell_pages.h"
@@ -13,7 +14,7 @@ SheetPage* createSheetPage(app::SheetPage page, const PageContext& context) {
         case app::SheetPage::SharedFolder:
             return new PlaceholderPage(page, context.brand);
         case app::SheetPage::MediaFiles:
-            return new PlaceholderPage(page, context.brand);
+            return new CMyMediaDisplayPage();
         case app::SheetPage::System:
             return createSystemPage(context);
         case app::SheetPage::RadioList:
