@@ -9,6 +9,7 @@
 // "sheet-{brand}-{page}" (see screenshots_main.cpp). To show a page in a
 // particular state, select it on c.sheet and return &c.sheet.
 #include "screenshots/shots.h"
+#include "screenshots/shell_page_shots.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -99,6 +100,8 @@ const std::vector<Shot>& shots() {
         {"tray-menu-{brand}", kAllBrands, trayMenu},
         {"drop-window-{brand}", kDropWindowBrands, dropWindow},
         {"about-dialog-{brand}", kAllBrands, aboutDialog},
+        {"sheet-{brand}-system-reports", kAllBrands, systemPageWithReports},
+        {"sheet-{brand}-radio-list-stations", kDropWindowBrands, radioPageWithStations},
         {"media-files-{brand}-audio",
          {Brand::Halmerix},
          [](ShotContext& c) {
