@@ -8,6 +8,7 @@
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/sqlite_db.h"
 #include "catalogue/db/sqlite_recordset.h"
+#include "app/folders.h"
 #include "platform/named_mutex.h"
 
 #include <cstdio>
@@ -138,10 +139,23 @@ int ListFill::ListFillThread(const FillRequest& request) {
         // A selection made while this fill waited has its own fill coming.
         if (generation_ != request.generation) return 0;
         FillCancel = 1;
-        // The fill cancelled before this one may have written its last row
+        // The fill cancelled before this one may have written its last batch
         // after the list was cleared above.
         list_.deleteAllRows();
+        batch_.clear();
+        listed_ = 0;
+        lastFlush_ = std::chrono::steady_clock::now() - kRowBatchInterval;
+        list_.fillStarted();
     }
+    // The list hears of the end of the fill even when it ends by an error.
+    struct Finish {
+        ListFill& fill;
+        ~Finish() {
+            fill.flushRows();
+            std::lock_guard lock(fill.cellMutex_);
+            fill.list_.fillFinished(fill.listed_, fill.fillGoesOn());
+        }
+    } finish{*this};
     fillByQuery(db, request);
     return 0;
 }
@@ -152,12 +166,20 @@ void ListFill::fillByQuery(SqliteDb& db, const FillRequest& r) {
         switch (r.kind) {
             case kKindMusic:
                 if (r.parentText == name(Container::MusicPlaylists)) {
-                    ReadPlaylistFile(r.playlistPath,
-                                     [this](const PlaylistTarget& target, int ordinal) {
-                                         const std::string* stream =
-                                             target.streamSource ? &*target.streamSource : nullptr;
-                                         AddAudioRow(target.path, ordinal, stream);
-                                     });
+                    const std::vector<std::string> roots = servedRoots(db);
+                    ReadPlaylistFile(
+                        r.playlistPath, [&](const PlaylistTarget& target, int ordinal) {
+                            const std::string* stream =
+                                target.streamSource ? &*target.streamSource : nullptr;
+                            // A playlist may name any file of the system; what the
+                            // server would not serve is listed as such, never read.
+                            const bool url = target.path.find("://") != std::string::npos;
+                            if (!url && !PlaylistEntryServed(target.path, roots)) {
+                                AddUnservedAudioRow(target.path, ordinal);
+                            } else {
+                                AddAudioRow(target.path, ordinal, stream);
+                            }
+                        });
                 } else if (r.parentText == name(Container::MusicGenres)) {
                     runQuery(db, queries::kTracksOfGenre, &r.itemText, kKindMusic, true);
                 } else if (r.parentText == name(Container::MusicArtists)) {
@@ -191,12 +213,24 @@ void ListFill::fillByQuery(SqliteDb& db, const FillRequest& r) {
     }
 }
 
+std::vector<std::string> ListFill::servedRoots(SqliteDb& db) const {
+    std::vector<std::string> roots;
+    SqliteRecordset rs;
+    rs.init(db, queries::kSharedFolders);
+    while (rs.next()) roots.push_back(rs.getText(1));
+    // The reserved playlist folder is catalogued like a shared folder.
+    roots.push_back(app::PlaylistDumpFolder());
+    return roots;
+}
+
 void ListFill::runQuery(SqliteDb& db, const char* query, const std::string* value, int kind,
                         bool clearFirst) {
     if (clearFirst) {
         std::lock_guard lock(cellMutex_);
         if (!fillGoesOn()) return;
         list_.deleteAllRows();
+        batch_.clear();
+        listed_ = 0;
     }
     SqliteRecordset rs;
     if (value) {

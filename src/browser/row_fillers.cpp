@@ -1,10 +1,12 @@
-// The row fillers: one file parsed, then its row written cell by cell.
+// The row fillers: one file parsed, then its row made cell by cell and
+// queued for the list in batches.
 #include "browser/browse_kind.h"
 #include "browser/list_fill.h"
 #include "browser/subtitles.h"
 
 #include "app/process_flags.h"
 #include "media/extract.h"
+#include "platform/text.h"
 
 namespace velloran::browser {
 
@@ -34,7 +36,12 @@ void ListFill::AddImageRow(const std::string& path, int row) {
     addRow(kKindPhoto, path, row, nullptr);
 }
 
-void ListFill::addRow(int kind, const std::string& path, int row, const std::string* streamSource) {
+void ListFill::AddUnservedAudioRow(const std::string& path, int row) {
+    addRow(kKindMusic, path, row, nullptr, true);
+}
+
+void ListFill::addRow(int kind, const std::string& path, int row, const std::string* streamSource,
+                      bool unserved) {
     // A cancelled fill writes no more cells; it need not parse the file either.
     if (!fillGoesOn()) return;
     const std::string extension = extensionOf(path);
@@ -43,6 +50,13 @@ void ListFill::addRow(int kind, const std::string& path, int row, const std::str
     switch (kind) {
         case kKindMusic:
             info_.audio = media::AudioSection{};
+            if (unserved) {
+                const size_t slash = path.rfind('/');
+                info_.audio.title.set(platform::toValidUtf8(
+                    slash == std::string::npos ? path : path.substr(slash + 1)));
+                info_.audio.comment.set(kEntryNotServed);
+                break;
+            }
             media::ExtractAudioInfo(
                 &info_, path, extension,
                 streamSource ? std::string_view(*streamSource) : std::string_view());
@@ -61,18 +75,38 @@ void ListFill::addRow(int kind, const std::string& path, int row, const std::str
     if (app::ExitRequested.load() == 1) return;
 
     const int columns = list_.columnCount();
-    int inserted = -1;
+    ListRow cells{row, {}};
+    cells.cells.reserve(columns);
     for (int column = 0; column < columns; ++column) {
-        std::lock_guard lock(cellMutex_);
         if (!fillGoesOn()) return;
         const std::optional<ColumnKey> source = titles_.sourceOf(kind, list_.columnTitle(column));
-        if (column == 0) {
-            if (!source) return;  // no first cell, no row
-            inserted = list_.insertRow(row, cellText(kind, *source, path));
-        } else if (source) {
-            list_.setCell(inserted, column, cellText(kind, *source, path));
-        }
+        if (column == 0 && !source) return;  // no first cell, no row
+        cells.cells.push_back(source ? cellText(kind, *source, path) : std::string());
     }
+    if (columns > 0) queueRow(std::move(cells));
+}
+
+void ListFill::queueRow(ListRow row) {
+    batch_.push_back(std::move(row));
+    if (batch_.size() >= kRowBatchRows ||
+        std::chrono::steady_clock::now() - lastFlush_ >= kRowBatchInterval) {
+        flushRows();
+    }
+}
+
+void ListFill::flushRows() {
+    std::lock_guard lock(cellMutex_);
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (batch_.empty()) return;
+    if (!fillGoesOn()) {
+        batch_.clear();
+        return;
+    }
+    listed_ += static_cast<int>(batch_.size());
+    std::vector<ListRow> rows;
+    rows.swap(batch_);
+    list_.insertRows(std::move(rows));
+    list_.fillProgress(listed_);
 }
 
 std::string ListFill::cellText(int kind, ColumnKey key, const std::string& path) const {
@@ -94,7 +128,7 @@ std::string ListFill::cellText(int kind, ColumnKey key, const std::string& path)
         case kAudioOwner:
             return orNotAvailable(a.slotC);
         case kAudioYear:
-            return orNotAvailable(a.slotD);
+            return orNotAvailable(a.year);
         case kAudioPlaylist:
             return orNotAvailable(a.slotE);
         case kAudioComments:
