@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/configuration.h"
+#include "app/media_files_texts.h"
 #include "screenshots/shots.h"
 #include "shell/sheet_model.h"
 #include "ui/shell/property_sheet.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
         fs::current_path(folder);
         app::computeConfigurationPaths();
         app::loadBrandName();
+        app::loadMediaFilesTexts();
 
         ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
         sheet.resize(780, 560);
