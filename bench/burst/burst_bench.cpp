@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     fs::path incoming = tree / "Incoming";
     fs::path single = tree / "Single";
     fs::path backlog = tree / "Backlog";
-    for (const auto& f : {incoming, single, backlog}) fs::remove_all(f);
+    for (const auto& f : {incoming, single, backlog, tree / "Existing"}) fs::remove_all(f);
     fs::create_directories(single);
     fs::create_directories(backlog);
     fs::path staging = fs::path(work) / "staging";
@@ -170,6 +170,7 @@ int main(int argc, char** argv) {
     auto ended = Clock::now();
     std::string folder = incoming.string() + "/";
     double in = untilPublished(folder, pictures, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the counter follows the file
     long publishesIn = watcher.publishes() - publishes;
 
     publishes = watcher.publishes();
@@ -178,7 +179,22 @@ int main(int argc, char** argv) {
     double removed = seconds(start);
     ended = Clock::now();
     double out = untilPublished(folder, 0, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     long publishesOut = watcher.publishes() - publishes;
+
+    // The same pictures written one by one into a folder that is there.
+    fs::path existing = tree / "Existing";
+    fs::create_directories(existing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    publishes = watcher.publishes();
+    start = Clock::now();
+    writePictures(existing, pictures, "IMG");
+    double written = seconds(start);
+    ended = Clock::now();
+    double one = untilPublished(existing.string() + "/", pictures, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long publishesOne = watcher.publishes() - publishes;
+    fs::remove_all(existing);
 
     // A stop while 10,000 changes wait.
     long applied = watcher.changesApplied();
@@ -197,7 +213,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < repeats; ++i) cat::publish::publishCatalogue();
     double publishOnce = seconds(start) / repeats;
 
-    if (in < 0 || out < 0) {
+    if (in < 0 || out < 0 || one < 0) {
         std::fprintf(stderr, "bench_burst: the published catalogue never became right\n");
         return 1;
     }
@@ -211,6 +227,10 @@ int main(int argc, char** argv) {
         "%d pictures removed (rm -rf) in %.2f s; catalogue right %.3f s after it, %ld "
         "publishes\n",
         pictures, removed, out, publishesOut);
+    std::printf(
+        "%d pictures written one by one into a folder in %.2f s; catalogue complete "
+        "%.3f s after the last, %ld publishes\n",
+        pictures, written, one, publishesOne);
     std::printf("stop during a backlog of 10,000 changes: %.1f ms\n", 1000 * stopTime);
     std::printf(
         "baseline: one publish of this catalogue %.1f ms; after the copy %.1fx that, "
