@@ -377,10 +377,14 @@ int runFolders(const std::vector<std::string>& args) {
         if (!s.options.json && !s.options.quiet) std::printf("no catalogue in this folder\n");
         return kExitOk;
     }
-    for (const auto& row : db::listSharedFolders(published)) {
-        int audio = db::countMediaUnderFolder(published, db::Table::Audio, row.fullPath);
-        int video = db::countMediaUnderFolder(published, db::Table::Video, row.fullPath);
-        int image = db::countMediaUnderFolder(published, db::Table::Image, row.fullPath);
+    const std::vector<db::SharedFolderRow> rows = db::listSharedFolders(published);
+    std::vector<std::string> paths;
+    for (const auto& row : rows) paths.push_back(row.fullPath);
+    const std::vector<db::FolderFileCounts> counts =
+        db::countFilesPerSharedFolder(published, paths);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const db::SharedFolderRow& row = rows[i];
+        int audio = counts[i].audio, video = counts[i].video, image = counts[i].image;
         if (s.options.json) {
             std::printf("{\"name\":%s,\"path\":%s,\"audio\":%d,\"video\":%d,\"image\":%d}\n",
                         jsonQuote(row.pathName).c_str(), jsonQuote(row.fullPath).c_str(), audio,

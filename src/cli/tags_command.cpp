@@ -1,5 +1,6 @@
 // velloran-cli tags: rewrites the ID3v2 tag of an MP3 file and prints the
-// tags read back. Fields not given keep the values the file has now.
+// tags read back. Only the fields given change; every other frame of the tag
+// stays as it is, byte for byte. Without a field it only prints the tags.
 #include "cli/command.h"
 
 #include "media/audio/id3_writer.h"
@@ -72,12 +73,16 @@ int runTags(const std::vector<std::string>& args) {
     struct Option {
         const char* name;
         MediaText MediaInfo::*field;
+        unsigned bit;
         std::optional<std::string> value;
     };
     Option options[] = {
-        {"--title", &MediaInfo::title, {}},     {"--artist", &MediaInfo::artist, {}},
-        {"--album", &MediaInfo::album, {}},     {"--genre", &MediaInfo::genre, {}},
-        {"--comment", &MediaInfo::comment, {}}, {"--year", &MediaInfo::year, {}},
+        {"--title", &MediaInfo::title, kTagTitle, {}},
+        {"--artist", &MediaInfo::artist, kTagArtist, {}},
+        {"--album", &MediaInfo::album, kTagAlbum, {}},
+        {"--genre", &MediaInfo::genre, kTagGenre, {}},
+        {"--comment", &MediaInfo::comment, kTagComment, {}},
+        {"--year", &MediaInfo::year, kTagYear, {}},
     };
     std::string path;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -108,6 +113,11 @@ int runTags(const std::vector<std::string>& args) {
         usage();
         return kExitUsage;
     }
+    if (options[5].value && !isId3Year(*options[5].value)) {
+        std::fprintf(stderr, "velloran-cli tags: --year takes a year of four digits, not \"%s\"\n",
+                     options[5].value->c_str());
+        return kExitUsage;
+    }
     if (platform::isDirectory(path)) {
         std::fprintf(stderr, "velloran-cli tags: %s is a folder, not a file\n", path.c_str());
         return kExitFailed;
@@ -116,18 +126,30 @@ int runTags(const std::vector<std::string>& args) {
 
     MediaInfo info;
     if (!readTags(path, info)) return kExitFailed;
-    for (const Option& o : options) {
-        if (o.value) setMediaText(info.*o.field, *o.value);
-    }
-    int code = WriteId3v2Tag(&info, path);
     FreeMediaInfo(&info);
-    if (code != 0) {
-        std::fprintf(stderr,
-                     "velloran-cli tags: could not rewrite the tag of %s (code %d); the file is "
-                     "unchanged\n",
-                     path.c_str(), code);
-        return kExitFailed;
+    InitMediaInfo(&info);
+    TagWriteRequest request;
+    request.fields = 0;
+    for (const Option& o : options) {
+        if (!o.value) continue;
+        setMediaText(info.*o.field, *o.value);
+        request.fields |= o.bit;
     }
+    if (request.fields != 0) {
+        TagWriteReport report;
+        int code = WriteId3v2Tag(&info, path, request, &report);
+        if (code != 0) {
+            std::fprintf(stderr,
+                         "velloran-cli tags: could not rewrite the tag of %s (code %d): %s; the "
+                         "file is unchanged\n",
+                         path.c_str(), code, report.reason.c_str());
+            FreeMediaInfo(&info);
+            // A refusal (the writer would have had to guess or lose
+            // something) is told apart from a failure.
+            return code == 1 ? kExitRefused : kExitFailed;
+        }
+    }
+    FreeMediaInfo(&info);
     MediaInfo back;
     if (!readTags(path, back)) return kExitFailed;
     std::string out = "{";

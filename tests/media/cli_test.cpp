@@ -103,6 +103,27 @@ TEST_F(Cli, ProbeEntryShowsWhatThePagesShow) {
     r = cli(dir, {"probe", "--entry", "video", bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("\"ok\":0,\"message\":\"Is not a avi file\""), std::string::npos);
+
+    // An entry given a file of another kind fails instead of showing the
+    // defaults it would fill for a name it does not read.
+    std::string jpeg = dir.write("photo.jpg", std::string("\xFF\xD8\xFF\xE0", 4));
+    const struct {
+        const char* entry;
+        std::string file;
+        const char* message;
+    } others[] = {
+        {"video", jpeg, "the video entry reads no .jpg files"},
+        {"image", mp3, "the image entry reads no .mp3 files"},
+        {"audio", jpeg, "the audio entry reads no .jpg files"},
+    };
+    for (const auto& o : others) {
+        r = cli(dir, {"probe", "--entry", o.entry, o.file});
+        EXPECT_EQ(r.exitCode, 1) << o.entry;
+        EXPECT_NE(r.out.find(std::string("\"ok\":0,\"message\":\"") + o.message + "\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("720*480"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(Cli, ProbeFailuresAndUsage) {
@@ -144,6 +165,35 @@ TEST_F(Cli, TagsRewritesGivenFieldsAndKeepsTheOthers) {
     EXPECT_EQ(cli(dir, {"tags"}).exitCode, 2);
     EXPECT_EQ(cli(dir, {"tags", mp3, "--title"}).exitCode, 2);
     EXPECT_EQ(cli(dir, {"tags", mp3, "--rating", "5"}).exitCode, 2);
+}
+
+TEST_F(Cli, TagsChangesOnlyWhatItIsGivenAndSaysWhyItRefuses) {
+    // A multi-value artist and an unknown frame survive a genre change.
+    const std::string artist = id3Frame(4, "TPE1",
+                                        "\x03"
+                                        "A\0B"s);
+    const std::string future = id3Frame(4, "ZZZZ", "\x01\x02"s);
+    std::string mp3 = dir.write("multi.mp3", id3Tag(4, {artist, future}) + mpegFrames(4));
+    CliRun r = cli(dir, {"tags", mp3, "--genre", "Rock"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string after = readAll(mp3);
+    EXPECT_EQ(after.substr(10, artist.size() + future.size()), artist + future);
+
+    // --year takes a year; nothing is written otherwise.
+    std::string before = readAll(mp3);
+    r = cli(dir, {"tags", mp3, "--year", "last year"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--year takes a year of four digits"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(mp3), before);
+
+    // A tag it does not fully understand: refused (exit 3), with the reason.
+    std::string odd =
+        "ID3\x03\0\x10"s + synchsafe(14) + id3Frame(3, "TIT2", "\0Odd"s) + mpegFrames(4);
+    std::string oddPath = dir.write("odd.mp3", odd);
+    r = cli(dir, {"tags", oddPath, "--title", "x"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("flag 0x10, which ID3v2.3 does not define"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(oddPath), odd);
 }
 
 TEST_F(Cli, EveryCorpusFileGoesThroughProbe) {

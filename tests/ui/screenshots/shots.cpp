@@ -1,0 +1,123 @@
+// The table of screenshots. To add one, append an entry to kShots below:
+//
+//     {"scheduler-dialog-{brand}", kAllBrands, [](ShotContext& c) -> QWidget* {
+//          auto* dialog = new SchedulerDialog(...);  // any top-level widget
+//          return dialog;
+//      }},
+//
+// The sheet's pages need no entry: every page of every brand is rendered as
+// "sheet-{brand}-{page}" (see screenshots_main.cpp). To show a page in a
+// particular state, select it on c.sheet and return &c.sheet.
+#include "screenshots/shots.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include "screenshots/media_library.h"
+#include "ui/browser/file_list_model.h"
+#include "ui/browser/media_files_page.h"
+#include "ui/browser/metadata_edit_dialog.h"
+#include "ui/shell/about_dialog.h"
+#include "ui/shell/drop_window.h"
+#include "ui/shell/menu_builder.h"
+#include "ui/shell/property_sheet.h"
+
+namespace velloran::screenshots {
+
+namespace {
+
+using app::Brand;
+
+const std::vector<Brand> kAllBrands{Brand::Halmerix, Brand::Corvanth, Brand::Tavro};
+const std::vector<Brand> kDropWindowBrands{Brand::Halmerix, Brand::Corvanth};
+
+QWidget* trayMenu(ShotContext& c) {
+    auto* menu = new QMenu;
+    ui::fillMenu(*menu, c.sheet.trayMenuItems(), {});
+    return menu;
+}
+
+QWidget* dropWindow(ShotContext& c) {
+    return ui::DropWindow::create(c.brand);
+}
+
+QWidget* aboutDialog(ShotContext& c) {
+    return new ui::AboutDialog(c.brand);
+}
+
+// The sheet on its Media Files page, showing the list of one container of a
+// small tagged library.
+QWidget* mediaFiles(ShotContext& c, const QStringList& path) {
+    if (!buildMediaLibrary(c.programFolder + "/library")) return nullptr;
+    ui::CMyMediaDisplayPage* page = nullptr;
+    for (int i = 0; i < c.sheet.tabs()->count() && !page; ++i) {
+        page = qobject_cast<ui::CMyMediaDisplayPage*>(c.sheet.tabs()->widget(i));
+        if (page) c.sheet.tabs()->setCurrentIndex(i);
+    }
+    if (!page) return nullptr;
+    QTreeWidget* tree = page->tree();
+    QTreeWidgetItem* item = nullptr;
+    for (const QString& text : path) {
+        if (item) tree->expandItem(item);
+        QTreeWidgetItem* next = nullptr;
+        const int n = item ? item->childCount() : tree->topLevelItemCount();
+        for (int i = 0; i < n && !next; ++i) {
+            QTreeWidgetItem* child = item ? item->child(i) : tree->topLevelItem(i);
+            if (child->text(0) == text) next = child;
+        }
+        if (!next) return nullptr;
+        item = next;
+    }
+    tree->setCurrentItem(item);
+    page->listFill().waitForFills();
+    QCoreApplication::sendPostedEvents();
+    page->list()->setCurrentIndex(page->sortModel()->index(0, 0));
+    return &c.sheet;
+}
+
+QWidget* metadataEditor(ShotContext&) {
+    browser::TagTexts texts;
+    texts[browser::TagField::Title] = "Road to Lisbon";
+    texts[browser::TagField::Artist] = "Caravela";
+    texts[browser::TagField::Album] = "Atlântico";
+    texts[browser::TagField::Genre] = "World";
+    texts[browser::TagField::Comment] = "Remastered";
+    return new ui::MetadataEditDialog(QStringLiteral("/home/ana/Music/Road to Lisbon.mp3"), texts);
+}
+
+}  // namespace
+
+const std::vector<Shot>& shots() {
+    static const std::vector<Shot> kShots{
+        {"tray-menu-{brand}", kAllBrands, trayMenu},
+        {"drop-window-{brand}", kDropWindowBrands, dropWindow},
+        {"about-dialog-{brand}", kAllBrands, aboutDialog},
+        {"media-files-{brand}-audio",
+         {Brand::Halmerix},
+         [](ShotContext& c) {
+             return mediaFiles(c, {"Music", "All Tracks"});
+         }},
+        {"media-files-{brand}-video",
+         {Brand::Halmerix},
+         [](ShotContext& c) {
+             return mediaFiles(c, {"Movie", "All Videos"});
+         }},
+        {"media-files-{brand}-photo",
+         {Brand::Halmerix},
+         [](ShotContext& c) {
+             return mediaFiles(c, {"Photo", "Folders", "Pictures"});
+         }},
+        {"media-files-{brand}-playlist",
+         {Brand::Halmerix},
+         [](ShotContext& c) {
+             return mediaFiles(c, {"Music", "Playlists", "Evening.m3u"});
+         }},
+        {"metadata-editor-{brand}", {Brand::Halmerix}, metadataEditor},
+    };
+    return kShots;
+}
+
+}  // namespace velloran::screenshots
