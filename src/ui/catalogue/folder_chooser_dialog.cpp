@@ -93,7 +93,7 @@ void FolderChooserDialog::onExpanded(QTreeWidgetItem* item) {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     std::string path = item->data(0, kPathRole).toString().toStdString();
     listers_.emplace_back([this, item, path] {
-        auto entries = std::make_shared<std::vector<browser::FolderEntry>>(
+        auto entries = std::make_shared<std::vector<browser::Subfolder>>(
             browser::listSubfolders(path, &closing_));
         if (closing_.load()) return;
         // Delivered on the UI thread; dropped if the dialog is gone by then.
@@ -103,7 +103,7 @@ void FolderChooserDialog::onExpanded(QTreeWidgetItem* item) {
 }
 
 void FolderChooserDialog::insertChunk(QTreeWidgetItem* item,
-                                      std::shared_ptr<std::vector<browser::FolderEntry>> entries,
+                                      std::shared_ptr<std::vector<browser::Subfolder>> entries,
                                       size_t from) {
     const QIcon icon = QIcon::fromTheme("folder", style()->standardIcon(QStyle::SP_DirIcon));
     size_t end = std::min(entries->size(), from + kChunk);

@@ -51,7 +51,7 @@ class FolderChooserDialog : public QDialog {
   private:
     void onExpanded(QTreeWidgetItem* item);
     void insertChunk(QTreeWidgetItem* item,
-                     std::shared_ptr<std::vector<browser::FolderEntry>> entries, size_t from);
+                     std::shared_ptr<std::vector<browser::Subfolder>> entries, size_t from);
 
     QTreeWidget* tree_;
     std::string currentPath_;
