@@ -111,24 +111,28 @@ struct ChangeNotifier::Impl {
 
     // Watches `owner`'s folder and everything below it. Subfolders that
     // cannot be watched are reported; the walk goes on with the others.
-    void watchTree(const Owner& owner) {
+    void watchTree(const Owner& owner, uint32_t firstMask = kSubfolderMask,
+                   std::set<int>* seen = nullptr) {
         std::vector<Owner> stack{owner};
         while (!stack.empty()) {
             Owner cur = stack.back();
             stack.pop_back();
             std::string path = fullPath(cur);
-            int wd = addWatch(path, kSubfolderMask);
+            int wd = addWatch(path, cur.rel == owner.rel ? firstMask : kSubfolderMask);
             if (wd < 0) {
                 if (errno != ENOENT) report(path, errno);
                 continue;
             }
             attach(wd, cur);
+            if (seen) seen->insert(wd);
             DIR* d = opendir(path.c_str());
             if (!d) continue;
             while (dirent* e = readdir(d)) {
                 if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
                 std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
+                // Nothing below a hidden folder is catalogued; it gets a
+                // watch only if it is renamed to a visible name.
+                if (name == "." || name == ".." || name[0] == '.') continue;
                 if (e->d_type == DT_UNKNOWN) {
                     struct stat st;
                     std::string child = path + "/" + name;
@@ -187,7 +191,7 @@ struct ChangeNotifier::Impl {
         for (const auto& o : ownersOf(wd)) {
             Owner child{o.rootId, joinRel(o.rel, name)};
             emit(o.rootId, kChangeAdded, child.rel, true);
-            watchTree(child);
+            if (name[0] != '.') watchTree(child);
         }
     }
 
@@ -216,7 +220,9 @@ struct ChangeNotifier::Impl {
                 std::string oldRel = joinRel(o.rel, fromName), newRel = joinRel(o.rel, toName);
                 emit(o.rootId, kChangeOldName, oldRel, isDir);
                 emit(o.rootId, kChangeNewName, newRel, isDir);
-                if (isDir) renameTree(o.rootId, oldRel, newRel);
+                if (!isDir) continue;
+                renameTree(o.rootId, oldRel, newRel);
+                if (fromName[0] == '.' && toName[0] != '.') watchTree({o.rootId, newRel});
             }
             return;
         }
@@ -241,7 +247,7 @@ struct ChangeNotifier::Impl {
         if (queueLimit >= 0 && static_cast<int>(events.size()) > queueLimit) {
             // What the kernel does when its queue overflows: the events are
             // lost and one overflow notice is left in their place.
-            for (const auto& [id, root] : roots) ready.push_back(ChangeBatch{id, {}, true});
+            overflowed();
             return;
         }
         std::set<size_t> consumed;
@@ -251,7 +257,7 @@ struct ChangeNotifier::Impl {
             std::string name = ev.len ? ev.name : "";
             bool isDir = ev.mask & IN_ISDIR;
             if (ev.mask & IN_Q_OVERFLOW) {
-                for (const auto& [id, root] : roots) ready.push_back(ChangeBatch{id, {}, true});
+                overflowed();
                 continue;
             }
             if (ev.mask & IN_IGNORED) {
@@ -275,6 +281,8 @@ struct ChangeNotifier::Impl {
             } else if (ev.mask & IN_CREATE) {
                 if (isDir)
                     folderAppeared(ev.wd, name);
+                else if (completeWhenCreated(ev.wd, name))
+                    emitAll(ev.wd, kChangeAdded, name, false);
                 else
                     created.insert({ev.wd, name});  // reported when closed
             } else if (ev.mask & IN_CLOSE_WRITE) {
@@ -284,6 +292,45 @@ struct ChangeNotifier::Impl {
                 created.erase({ev.wd, name});
                 emitAll(ev.wd, kChangeRemoved, name, isDir);
             }
+        }
+    }
+
+    // Whether a new entry that is not a folder is complete at once: a link,
+    // a second name of an existing file, a pipe or a device is never written
+    // and closed, so waiting for its close would lose it.
+    bool completeWhenCreated(int wd, const std::string& name) const {
+        auto it = owners.find(wd);
+        if (it == owners.end() || it->second.empty()) return false;
+        std::string path = fullPath(it->second.front());
+        path = path == "/" ? "/" + name : path + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return false;  // gone again: its removal follows
+        return !S_ISREG(st.st_mode) || st.st_nlink > 1;
+    }
+
+    // The events are lost: which folders appeared, vanished or changed their
+    // names is unknown, so every tree is watched afresh, and each root is
+    // told (a batch without records) so that its folder is read again.
+    void overflowed() {
+        created.clear();
+        for (auto it = ready.begin(); it != ready.end();)
+            it = it->overflow ? ++it : ready.erase(it);
+        for (const auto& [id, root] : roots) {
+            // Watching a folder again keeps its watch and takes its present
+            // place; folders that were not met any more have gone away.
+            std::set<int> seen;
+            watchTree({id, ""}, kRootMask, &seen);
+            for (auto it = owners.begin(); it != owners.end();) {
+                if (!seen.count(it->first))
+                    std::erase_if(it->second, [&](const Owner& o) { return o.rootId == id; });
+                if (it->second.empty()) {
+                    inotify_rm_watch(inotifyFd, it->first);
+                    it = owners.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            ready.push_back(ChangeBatch{id, {}, true});
         }
     }
 
@@ -326,7 +373,7 @@ int ChangeNotifier::addFolder(const std::string& folder, WatchProblem* problem) 
         std::vector<std::string> subdirs;
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
+            if (name == "." || name == ".." || name[0] == '.') continue;
             if (e->d_type == DT_DIR)
                 subdirs.push_back(name);
             else if (e->d_type == DT_UNKNOWN) {

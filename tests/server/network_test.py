@@ -165,7 +165,7 @@ def main():
     root = tempfile.mkdtemp(prefix="velloran-net-")
     program, media = os.path.join(root, "program"), os.path.join(root, "Music")
     env = dict(os.environ, VELLORAN_PLATFORM_ROOT=os.path.join(root, "platform"),
-               VELLORAN_SERVER_NETWORK="on")
+               VELLORAN_SERVER_NETWORK="on", VELLORAN_SERVER_IDLE_SECONDS="3")
     os.makedirs(os.path.join(program, "language"))
     os.makedirs(os.path.join(program, "RadioList"))
     for name in os.listdir(os.path.join(RES, "language")):
@@ -377,14 +377,25 @@ def main():
             except OSError:
                 reply = b""
         check(not reply.startswith(b"HTTP/1.1 200"), "a 1 MiB request line: %r" % reply[:40])
+        # Hundreds of connections that never ask anything: the server keeps a
+        # bounded number open and closes the silent ones, then serves again.
         idle = []
         for _ in range(300):
             try:
                 idle.append(socket.create_connection((host, int(port)), timeout=5))
             except OSError:
                 break
-        alive = browse(location, "0")
-        check("Result" in alive, "browsing beside %d idle connections" % len(idle))
+        time.sleep(4)
+        closed = 0
+        for s in idle:
+            s.settimeout(0.5)
+            try:
+                closed += s.recv(1) == b""
+            except OSError:
+                pass
+        check(closed == len(idle), "silent connections are closed (%d of %d)" % (closed, len(idle)))
+        alive = wait_for(lambda: "Result" in browse(location, "0"), 20, step=1)
+        check(alive, "browsing after %d idle connections" % len(idle))
         for s in idle:
             s.close()
         check(serve.process.poll() is None and "Result" in browse(location, "music"),

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "server/content/didl_lite.h"
 #include "server/content/object_id.h"
@@ -85,6 +86,47 @@ void onPeerAvailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer serve
 
 void onPeerUnavailable(GUPnPControlPoint*, GUPnPDeviceProxy* proxy, gpointer server) {
     static_cast<MediaServer*>(server)->peerUnavailable(proxy);
+}
+
+// A connection that stays silent this long is closed: a player that went away
+// without a word (or a client that only opens connections) does not keep it.
+guint idleSeconds() {
+    const char* setting = std::getenv("VELLORAN_SERVER_IDLE_SECONDS");
+    const int value = setting ? std::atoi(setting) : 0;
+    return value > 0 ? guint(value) : 60;
+}
+
+// Connections open at once; one beyond is closed at its first request (the
+// idle ones free their places after idleSeconds).
+constexpr size_t kMaxConnections = 128;
+std::set<GSocket*> openConnections;
+
+void forgetConnection(SoupServerMessage*, gpointer socket) {
+    openConnections.erase(static_cast<GSocket*>(socket));
+}
+
+// The idle time-out holds while a connection waits for a request; once the
+// request is read it is lifted, since a socket with a time-out writes as if
+// blocking and a slow player would hold up every other one.
+void onRequestRead(SoupServerMessage* msg, gpointer) {
+    if (GSocket* socket = soup_server_message_get_socket(msg)) g_socket_set_timeout(socket, 0);
+}
+
+void onRequestStarted(SoupServer*, SoupServerMessage* msg, gpointer) {
+    GSocket* socket = soup_server_message_get_socket(msg);
+    if (!socket) return;
+    g_signal_connect(msg, "got-body", G_CALLBACK(onRequestRead), nullptr);
+    // Each request of a kept-alive connection is a message of its own; the
+    // one waiting when the connection closes says so.
+    g_signal_connect(msg, "disconnected", G_CALLBACK(forgetConnection), socket);
+    if (!openConnections.count(socket)) {
+        if (openConnections.size() >= kMaxConnections) {
+            g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+            return;
+        }
+        openConnections.insert(socket);
+    }
+    g_socket_set_timeout(socket, idleSeconds());
 }
 
 std::string hostOf(GUPnPDeviceInfo* info) {
@@ -201,6 +243,8 @@ bool MediaServer::startOn(const std::string& interfaceName, const std::string& a
     }
     gupnp_context_add_server_handler(e.context, FALSE, kMediaPath, serveMedia, &streaming_,
                                      nullptr);
+    g_signal_connect(gupnp_context_get_server(e.context), "request-started",
+                     G_CALLBACK(onRequestStarted), nullptr);
     e.device =
         gupnp_root_device_new(e.context, kDescriptionFile, descriptionFolder_.c_str(), &gerror);
     if (!e.device) {

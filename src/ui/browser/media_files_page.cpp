@@ -40,6 +40,7 @@ CMyMediaDisplayPage::CMyMediaDisplayPage(MediaFilesPageOptions options, QWidget*
     setWindowTitle(languageQText("Tag_Name"));
     listingText_ = languageQText("Files_Listing");
     listedText_ = languageQText("Files_Listed");
+    listedOneText_ = languageQText("Files_Listed_One");
     failedText_ = languageQText("Edit_Failed");
 
     tree_ = new QTreeWidget;
@@ -163,7 +164,7 @@ void CMyMediaDisplayPage::onItemExpansion(QTreeWidgetItem* item, bool expand) {
 
 void CMyMediaDisplayPage::showFillState(bool running, int rowsListed) {
     busy_->setVisible(running);
-    QString text = running ? listingText_ : listedText_;
+    QString text = running ? listingText_ : rowsListed == 1 ? listedOneText_ : listedText_;
     text.replace(QStringLiteral("%d"), QLocale().toString(rowsListed));
     status_->setText(text);
 }

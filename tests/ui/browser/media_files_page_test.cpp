@@ -285,7 +285,7 @@ TEST_F(MediaFilesPageTest, NewSelectionStopsTheOldFill) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, "Title"), "Alpha");
     EXPECT_FALSE(page_->listModel()->fillRunning());
-    EXPECT_EQ(page_->status()->text(), "1 files");
+    EXPECT_EQ(page_->status()->text(), "1 file");
 }
 
 TEST_F(MediaFilesPageTest, SplitterKeepsItsLimits) {

@@ -9,6 +9,7 @@
 // "sheet-{brand}-{page}" (see screenshots_main.cpp). To show a page in a
 // particular state, select it on c.sheet and return &c.sheet.
 #include "screenshots/shots.h"
+#include "screenshots/shell_page_shots.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -35,8 +36,12 @@ const std::vector<Brand> kAllBrands{Brand::Halmerix, Brand::Corvanth, Brand::Tav
 const std::vector<Brand> kDropWindowBrands{Brand::Halmerix, Brand::Corvanth};
 
 QWidget* trayMenu(ShotContext& c) {
+    // As it opens while the sheet is shown: "Show Media Server" checked.
+    c.sheet.show();
+    const auto items = c.sheet.trayMenuItems();
+    c.sheet.hide();
     auto* menu = new QMenu;
-    ui::fillMenu(*menu, c.sheet.trayMenuItems(), {});
+    ui::fillMenu(*menu, items, {});
     return menu;
 }
 
@@ -95,6 +100,8 @@ const std::vector<Shot>& shots() {
         {"tray-menu-{brand}", kAllBrands, trayMenu},
         {"drop-window-{brand}", kDropWindowBrands, dropWindow},
         {"about-dialog-{brand}", kAllBrands, aboutDialog},
+        {"sheet-{brand}-system-reports", kAllBrands, systemPageWithReports},
+        {"sheet-{brand}-radio-list-stations", kDropWindowBrands, radioPageWithStations},
         {"media-files-{brand}-audio",
          {Brand::Halmerix},
          [](ShotContext& c) {
