@@ -56,13 +56,16 @@ void QueuedScanObserver::jobFinished() {
     post([s = scan_] { s->jobFinished(); });
 }
 
-void QueuedScanObserver::changeApplied(const catalogue::watch::AppliedChange& change,
-                                       bool serverNotified) {
+// The per-path calls of a burst stay on the watcher's thread; the burst's
+// publish comes through.
+void QueuedScanObserver::burstPublished(long paths, bool serverNotified) {
     if (watch_)
-        post([w = watch_, change, serverNotified] { w->changeApplied(change, serverNotified); });
+        post([w = watch_, paths, serverNotified] { w->burstPublished(paths, serverNotified); });
 }
-void QueuedScanObserver::watchProblem(const std::string& folder, const std::string& reason) {
-    if (watch_) post([w = watch_, folder, reason] { w->watchProblem(folder, reason); });
+void QueuedScanObserver::watchProblem(const std::string& folder, const std::string& reason,
+                                      long others) {
+    if (watch_)
+        post([w = watch_, folder, reason, others] { w->watchProblem(folder, reason, others); });
 }
 void QueuedScanObserver::changesLost(const std::string& folder) {
     if (watch_) post([w = watch_, folder] { w->changesLost(folder); });

@@ -37,8 +37,8 @@ class QueuedScanObserver final : public catalogue::scan::ScanObserver,
     void showUpgradeFinished() override;
     void jobFinished() override;
     // WatchObserver
-    void changeApplied(const catalogue::watch::AppliedChange& change, bool serverNotified) override;
-    void watchProblem(const std::string& folder, const std::string& reason) override;
+    void burstPublished(long paths, bool serverNotified) override;
+    void watchProblem(const std::string& folder, const std::string& reason, long others) override;
     void changesLost(const std::string& folder) override;
     // PublishObserver (the deletes' publish)
     void publishStatus(const std::string& text) override;

@@ -465,8 +465,13 @@ void SharedFolderPage::jobFinished() {
     emit scanJobFinished();
 }
 
-void SharedFolderPage::watchProblem(const std::string& folder, const std::string& reason) {
-    setStatusText(folder.empty() ? reason : folder + ": " + reason);
+void SharedFolderPage::watchProblem(const std::string& folder, const std::string& reason,
+                                    long others) {
+    std::string where = folder;
+    if (others > 0) where += " (and " + std::to_string(others) + " more folders)";
+    std::string advice = cat::watch::watchProblemAdvice(reason, refreshTimer_.isActive());
+    setStatusText((where.empty() ? reason : where + ": " + reason) +
+                  (advice.empty() ? "" : ". " + advice));
 }
 
 void SharedFolderPage::changesLost(const std::string& folder) {

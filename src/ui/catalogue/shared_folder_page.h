@@ -157,7 +157,7 @@ class SharedFolderPage : public SheetPage,
     void showUpgradeFinished() override;
     void jobFinished() override;
     // WatchObserver, on the UI thread.
-    void watchProblem(const std::string& folder, const std::string& reason) override;
+    void watchProblem(const std::string& folder, const std::string& reason, long others) override;
     void changesLost(const std::string& folder) override;
     // SchedulerHost
     bool setTimer(int id, uint32_t intervalMs) override;
