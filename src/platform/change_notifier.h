@@ -3,6 +3,9 @@
 // records with the actions 1 added, 2 removed, 3 modified, 4 old name and
 // 5 new name, names relative to the watched folder.
 //
+// - Folders reached through symbolic links are watched under the link's name
+//   too (a change in them is reported once for each name), unless the link
+//   leads back to a folder on its own way from the watched folder.
 // - Folders created (or moved in) below a watched folder are watched too;
 //   hidden folders (a name starting with '.') are not, since nothing below
 //   them is catalogued, until they are renamed to a visible name.

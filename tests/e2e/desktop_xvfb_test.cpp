@@ -5,6 +5,7 @@
 // Without a tray host, closing the sheet minimises it instead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -104,12 +105,27 @@ class DesktopTest : public ::testing::Test {
         x_.run("xdotool mousemove --window " + panel + " 12 16 click " + std::to_string(button));
     }
 
+    size_t visibleWindows() {
+        const std::string out = x_.run("xdotool search --onlyvisible --classname '^Velloran$'");
+        return out.empty() ? 0 : 1 + std::count(out.begin(), out.end(), '\n');
+    }
+    // A right click opens the menu: one more visible window of ours.
+    void openTrayMenu() {
+        const size_t before = visibleWindows();
+        clickTrayIcon(3);
+        ASSERT_TRUE(waitUntil([&] { return visibleWindows() > before; })) << "no tray menu";
+    }
+
     void exitThroughTheBus() {
         auto window = velloran::platform::findWindow({}, title_);
         ASSERT_TRUE(window);
         ASSERT_TRUE(velloran::platform::postMessage(*window, kRequestExit, 0, 0));
+        expectExited();
+    }
+
+    void expectExited() {
         auto code = panel_->wait(30s);
-        ASSERT_TRUE(code) << "the program did not end after WM_REQUEST_EXIT";
+        ASSERT_TRUE(code) << "the program did not end";
         EXPECT_EQ(*code, 0);
         EXPECT_EQ(consumer("ServerExit", "ServerExitFlag"), "1");
         EXPECT_TRUE(waitUntil([] {
@@ -131,9 +147,13 @@ TEST_F(DesktopTest, TrayBringsTheSheetBackAndExitClosesEverything) {
     ASSERT_TRUE(waitUntil([] {
         return velloran::platform::findWindow({}, "AV VararAderav").has_value();
     })) << "the server was not launched";
-    // The drop window stands beside the sheet.
-    EXPECT_TRUE(waitUntil(
-        [&] { return !x_.run("xdotool search --onlyvisible --classname Velloran").empty(); }));
+    // The drop window stands beside the sheet, at (700, 50).
+    ASSERT_TRUE(waitUntil([&] { return !x_.findWindows("^Media Server$", true).empty(); }))
+        << "no drop window";
+    const std::string drop = x_.findWindows("^Media Server$", true).front();
+    EXPECT_NE(x_.run("xdotool getwindowgeometry " + drop).find("Position: 700,50"),
+              std::string::npos)
+        << x_.run("xdotool getwindowgeometry " + drop);
 
     // Esc hides the sheet to the tray; a left click on the icon brings it back.
     ASSERT_TRUE(waitUntil([&] { return sheetShown(); }));
@@ -143,13 +163,24 @@ TEST_F(DesktopTest, TrayBringsTheSheetBackAndExitClosesEverything) {
     ASSERT_TRUE(waitUntil([&] { return sheetShown(); })) << "a tray click did not show the sheet";
 
     // The tray menu's first item hides the sheet and remembers it.
-    clickTrayIcon(3);
-    std::this_thread::sleep_for(500ms);
+    openTrayMenu();
     x_.run("xdotool key Down Return");
     ASSERT_TRUE(waitUntil([&] { return !sheetShown(); })) << "Show Media Server did not hide it";
     EXPECT_EQ(consumer("WindowHideFlag", "MainWindowFlag"), "1");
 
     exitThroughTheBus();
+}
+
+TEST_F(DesktopTest, ExitInTheTrayMenuClosesTheServerAndTheProgram) {
+    ASSERT_TRUE(x_.start());
+    ASSERT_TRUE(x_.startWindowManager());
+    ASSERT_TRUE(x_.startTrayHost());
+    startPanel();
+    ASSERT_TRUE(
+        waitUntil([] { return velloran::platform::findWindow({}, "AV VararAderav").has_value(); }));
+    openTrayMenu();
+    x_.run("xdotool key Up Return");  // the last item: Exit
+    expectExited();
 }
 
 TEST_F(DesktopTest, WithoutATrayClosingMinimisesTheSheet) {

@@ -32,7 +32,7 @@ namespace velloran::catalogue::watch {
 class FolderWatcher final : public scan::WatcherControl {
   public:
     // A burst ends after this long without a new change ...
-    static constexpr std::chrono::milliseconds kQuietTime{30};
+    static constexpr std::chrono::milliseconds kQuietTime{10};
     // ... or this long after its first change, during a steady stream.
     static constexpr std::chrono::milliseconds kLongestBurst{400};
     // The changes a stop left unread (in the program folder).

@@ -238,7 +238,7 @@ void CMyMediaDisplayPage::onApply() {
     }
     editor_->setWriting(true);
     writePending_ = true;
-    const bool started = writer_.start(editing_->path(), editing_->tagRecord(edited),
+    const bool started = writer_.start(editing_->path(), editing_->tagChange(edited),
                                        [this](const browser::TagWriteOutcome& outcome) {
                                            QMetaObject::invokeMethod(
                                                this, [this, outcome] { onWriteFinished(outcome); },

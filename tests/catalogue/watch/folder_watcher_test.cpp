@@ -176,6 +176,24 @@ TEST_F(FolderWatcherTest, WatchedChangesAreClassifiedAsTheScanClassifiesThem) {
     EXPECT_TRUE(publishedEqualsScan("after a removal and renames"));
 }
 
+TEST_F(FolderWatcherTest, ChangesSeenThroughFolderLinksReachEveryName) {
+    put("album/keep.mp3", mp3File("Keep"));
+    put("album/deep/a.jpg", "jpeg");
+    fs::create_directory_symlink(media("album"), media("linked"));
+    fs::create_directory_symlink(media(), media("album/loop"));  // back to the shared folder
+    share();
+    put("album/new.png", "png");
+    put("album/deep/b.png", "png");
+    ASSERT_TRUE(eventually([&] { return filesNamed(media("linked/deep/b.png")) == 1; }));
+    EXPECT_TRUE(publishedEqualsScan("a change seen through a folder link"));
+    fs::remove(media("album/keep.mp3"));
+    fs::create_directory_symlink(media("album/deep"), media("deeplink"));
+    EXPECT_TRUE(publishedEqualsScan("a removal and a new link"));
+    put("album/deep/c.png", "png");
+    fs::remove(media("linked"));
+    EXPECT_TRUE(publishedEqualsScan("a folder link removed"));
+}
+
 TEST_F(FolderWatcherTest, StartAndStopFromAnyThreadAndWithoutBlocking) {
     share();
     EXPECT_FALSE(watcher_->addFolder(media()));  // already watched

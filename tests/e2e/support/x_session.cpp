@@ -102,14 +102,27 @@ bool XSession::start() {
 }
 
 bool XSession::startWindowManager() {
-    if (spawn({"openbox", "--sm-disable"}) <= 0) return false;
-    return waitFor(
-        [&] {
-            return !run("xprop -root _NET_SUPPORTING_WM_CHECK").empty() &&
-                   run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
-                       std::string::npos;
-        },
-        std::chrono::seconds(20));
+    auto managed = [&] {
+        return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+    };
+    // A window manager that gives up while the display is still settling is
+    // started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const pid_t pid = spawn({"openbox", "--sm-disable"});
+        if (pid <= 0) return false;
+        bool died = false;
+        if (waitFor(
+                [&] {
+                    int status = 0;
+                    died = ::waitpid(pid, &status, WNOHANG) == pid;
+                    return died || managed();
+                },
+                std::chrono::seconds(20)) &&
+            !died)
+            return true;
+        if (died) std::erase(children_, pid);
+    }
+    return false;
 }
 
 bool XSession::startTrayHost() {
@@ -162,13 +175,13 @@ std::string XSession::wmState(const std::string& window) const {
 }
 
 XSession::~XSession() {
-    for (auto it = children_.rbegin(); it != children_.rend(); ++it) ::kill(*it, SIGTERM);
-    for (pid_t pid : children_) {
+    // One at a time, the display last, so that no client sees it vanish.
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+        ::kill(*it, SIGTERM);
         int status = 0;
-        for (int i = 0; i < 100; ++i) {
-            if (::waitpid(pid, &status, WNOHANG) != 0) break;
+        for (int i = 0; ::waitpid(*it, &status, WNOHANG) == 0; ++i) {
+            if (i == 60) ::kill(*it, SIGKILL);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (i == 60) ::kill(pid, SIGKILL);
         }
     }
 }

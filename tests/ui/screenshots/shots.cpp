@@ -12,6 +12,10 @@
 #include "screenshots/shell_page_shots.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeView>
@@ -22,6 +26,7 @@
 #include "ui/browser/media_files_page.h"
 #include "ui/browser/metadata_edit_dialog.h"
 #include "ui/shell/about_dialog.h"
+#include "ui/shell/brand_art.h"
 #include "ui/shell/drop_window.h"
 #include "ui/shell/menu_builder.h"
 #include "ui/shell/property_sheet.h"
@@ -35,14 +40,47 @@ using app::Brand;
 const std::vector<Brand> kAllBrands{Brand::Halmerix, Brand::Corvanth, Brand::Tavro};
 const std::vector<Brand> kDropWindowBrands{Brand::Halmerix, Brand::Corvanth};
 
+// The tray menu as a person sees it: opened from the brand's icon on a
+// panel at the top of the screen, right-aligned under it.
 QWidget* trayMenu(ShotContext& c) {
     // As it opens while the sheet is shown: "Show Media Server" checked.
     c.sheet.show();
     const auto items = c.sheet.trayMenuItems();
     c.sheet.hide();
-    auto* menu = new QMenu;
-    ui::fillMenu(*menu, items, {});
-    return menu;
+    QMenu menu;
+    ui::fillMenu(menu, items, {});
+    menu.popup(QPoint(0, 0));
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QPixmap menuPicture = menu.grab();
+    menu.hide();
+
+    constexpr int kPanel = 30, kMargin = 14, kIcon = 22;
+    const int width = std::max(menuPicture.width() + 2 * kMargin + 80, 300);
+    const int height = kPanel + menuPicture.height() + kMargin + 6;
+    QPixmap picture(width, height);
+    picture.fill(QColor(0xe9, 0xec, 0xef));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(0, 0, width, kPanel, QColor(0x2b, 0x2f, 0x36));
+    p.setPen(QColor(0xdd, 0xdd, 0xdd));
+    p.drawText(QRect(0, 0, width - 12, kPanel), Qt::AlignVCenter | Qt::AlignRight, "12:30");
+    const int iconX = width - 12 - p.fontMetrics().horizontalAdvance("12:30") - 12 - kIcon;
+    p.fillRect(iconX - 4, 2, kIcon + 8, kPanel - 4, QColor(0x44, 0x4a, 0x55));
+    p.drawPixmap(iconX, (kPanel - kIcon) / 2, ui::brandIcon(c.brand).pixmap(kIcon, kIcon));
+    // The menu, right-aligned under the icon, with a frame and a soft shadow.
+    const QRect menuRect(iconX + kIcon - menuPicture.width(), kPanel + 2, menuPicture.width(),
+                         menuPicture.height());
+    for (int i = 1; i <= 4; ++i) p.fillRect(menuRect.translated(i, i), QColor(0, 0, 0, 18));
+    p.drawPixmap(menuRect.topLeft(), menuPicture);
+    p.setPen(QColor(0x9a, 0xa0, 0xa6));
+    p.drawRect(menuRect.adjusted(0, 0, -1, -1));
+    p.end();
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setFixedSize(picture.size());
+    return label;
 }
 
 QWidget* dropWindow(ShotContext& c) {
