@@ -8,6 +8,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
+#include "media/audio/id3_temporaries.h"
 #include "platform/dir.h"
 #include "platform/text.h"
 
@@ -127,6 +128,9 @@ CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watc
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,
                                 scan::WatcherControl& watcher) {
     InitialiseResult result;
+    // A tag write killed last time left a copy of its song beside it; the
+    // record of writes names each, so this costs no walk of the folders.
+    result.tagTemporariesRemoved = media::removeStaleTagTemporaries();
     publish::takeBackPublishedCatalogue();
     for (const db::SharedFolderRow& row :
          db::listSharedFolders(std::string(db::kPublishedCatalogue))) {

@@ -68,6 +68,7 @@ CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watc
 struct InitialiseResult {
     bool subfolderTableCreated = false;  // answer with a full rescan (rebuildCatalogue)
     bool upgradeStarted = false;
+    int tagTemporariesRemoved = 0;  // left-overs of killed tag writes, removed first
 };
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,
                                 scan::WatcherControl& watcher);
