@@ -136,6 +136,32 @@ int main(int argc, char** argv) {
             if (widget != &sheet) delete widget;
         }
     }
+    // The sheet's pages in two other languages: one with long words, one in
+    // another script.
+    for (auto [number, tag] : {std::pair{"01", "de"}, std::pair{"05", "ja"}}) {
+        const app::BrandTraits& brand = *app::brandTraits(app::Brand::Halmerix);
+        const std::string folder = makeProgramFolder(root / tag, brand);
+        std::ofstream(fs::path(folder) / "language.ini")
+            << "[LanguageSelection]\nLanguage=" << number << "\n";
+        fs::current_path(folder);
+        app::computeConfigurationPaths();
+        app::loadBrandName();
+        app::loadMediaFilesTexts();
+        ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
+        sheet.resize(780, 560);
+        for (int i = 0; i < sheet.tabs()->count(); ++i) {
+            const QString name =
+                QStringLiteral("sheet-%1-%2-%3")
+                    .arg(brandLower(brand),
+                         QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])),
+                         QString::fromLatin1(tag));
+            if (!filter.isEmpty() && !name.contains(filter)) continue;
+            sheet.tabs()->setCurrentIndex(i);
+            failures += !save(&sheet, out + "/" + name + ".png");
+        }
+        sheet.hide();
+    }
+
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(root, ec);
