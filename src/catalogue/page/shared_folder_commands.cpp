@@ -8,6 +8,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
+#include "catalogue/scan/legacy_catalogue.h"
 #include "media/audio/id3_temporaries.h"
 #include "platform/dir.h"
 #include "platform/text.h"
@@ -138,7 +139,7 @@ InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& li
         watcher.addFolder(row.fullPath);
     }
     result.subfolderTableCreated = db::ensureSubfolderIsEmpty() == 0;
-    if (platform::fileExists(db::kLegacyCatalogue)) {
+    if (scan::legacyCatalogueWaiting()) {
         result.upgradeStarted = jobs.startUpgrade();
     } else {
         watcher.start();
