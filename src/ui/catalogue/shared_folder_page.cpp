@@ -373,6 +373,9 @@ void SharedFolderPage::startScheduledRefreshAll() {
 }
 
 void SharedFolderPage::startUpgradeRebuild() {
+    // With nothing shared there is nothing to rebuild (a new program folder):
+    // no warning about a long wait that never comes.
+    if (core_->list().empty()) return;
     // The rebuild starts once the user has read why.
     ++commandsInHand_;
     setButtonsState();

@@ -94,10 +94,6 @@ class SharedFolderPage : public SheetPage,
     // Message box captions.
     static constexpr char kWarningCaption[] = "Warning!";
     static constexpr char kFinishedCaption[] = "Finished!";
-    // The window messages that hide and show the main window during the
-    // upgrade, as they are numbered between processes.
-    static constexpr int kRequestHideMessage = 1694;
-    static constexpr int kRequestShowMessage = 1794;
 
   public slots:
     // The page's commands, as its buttons run them. Jobs started elsewhere
