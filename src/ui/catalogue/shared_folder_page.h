@@ -105,6 +105,13 @@ class SharedFolderPage : public SheetPage,
     void onDeleteAll();
     void onScheduler();
     void onCancel();
+    // The same commands handed over from elsewhere (velloran-cli talking to
+    // the running panel): they run through this page's core and show here as
+    // the buttons' own; commandFinished and scanJobFinished report the end.
+    // A command while the page works is refused (commandFinished with Busy).
+    void addFolder(const QString& path, const QString& displayName);
+    void refreshFolders(const QStringList& folders);
+    void deleteFolders(const QStringList& folders);
     // Opens the error information of a listed folder.
     void showErrorInformation(const QString& folder);
     // Shows the context menu for the list position `pos` (viewport
@@ -133,6 +140,8 @@ class SharedFolderPage : public SheetPage,
     void showMessage(const QString& caption, const QString& text, bool information,
                      std::function<void()> closed = {});
     void onChooserFinished(int result);
+    // Add after the watcher was stopped: the check, then the job.
+    void startAdd(const std::string& folder, const std::string& name);
     void onTimer(int id);
     // Runs `command` on the core with the completion back on this thread.
     void runCommand(const std::function<void(catalogue::page::SharedFolderCore&,

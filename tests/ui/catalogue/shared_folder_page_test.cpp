@@ -396,6 +396,28 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     EXPECT_EQ(published("select count(*) from audio").at(0), "1");
 }
 
+TEST_F(SharedFolderPageTest, CommandsHandedOverFromElsewhereRunLikeTheButtons) {
+    put("A/a.wav");
+    open();
+    QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
+    QSignalSpy done(page_.get(), &SharedFolderPage::commandFinished);
+    page_->addFolder(QString::fromStdString(media("A")), "A");
+    EXPECT_FALSE(buttonsEnabled());
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(listed(), std::vector<std::string>{media("A/")});
+    put("A/b.wav");
+    page_->refreshFolders({QString::fromStdString(media("A/"))});
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "2");
+    done.clear();
+    page_->deleteFolders({QString::fromStdString(media("A/"))});
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(done.at(0).at(0).toInt(), int(cat::page::CommandResult::Done));
+    EXPECT_TRUE(listed().empty());
+}
+
 TEST(UpgradeWaitDialog, TicksItsBarUntilTheUpgradeEnds) {
     std::atomic<int> busy{1};
     UpgradeWaitDialog dialog(nullptr, &busy);
