@@ -155,6 +155,15 @@ TEST_F(DesktopTest, TrayBringsTheSheetBackAndExitClosesEverything) {
               std::string::npos)
         << x_.run("xdotool getwindowgeometry " + drop);
 
+    // The mouse drags it away.
+    x_.run("xdotool mousemove --window " + drop +
+           " 60 60 mousedown 1 sleep 0.3 mousemove_relative -- 40 30 sleep 0.3 "
+           "mousemove_relative -- 60 50 sleep 0.3 mouseup 1");
+    EXPECT_TRUE(waitUntil([&] {
+        return x_.run("xdotool getwindowgeometry " + drop).find("Position: 700,50") ==
+               std::string::npos;
+    })) << "the drop window did not follow the mouse";
+
     // Esc hides the sheet to the tray; a left click on the icon brings it back.
     ASSERT_TRUE(waitUntil([&] { return sheetShown(); }));
     key("Escape");
@@ -183,7 +192,7 @@ TEST_F(DesktopTest, ExitInTheTrayMenuClosesTheServerAndTheProgram) {
     expectExited();
 }
 
-TEST_F(DesktopTest, WithoutATrayClosingMinimisesTheSheet) {
+TEST_F(DesktopTest, WithoutATrayClosingMinimisesAndTheWatchdogRuns) {
     ASSERT_TRUE(x_.start());
     ASSERT_TRUE(x_.startWindowManager());
     startPanel();
@@ -191,6 +200,16 @@ TEST_F(DesktopTest, WithoutATrayClosingMinimisesTheSheet) {
     key("Escape");
     // Hidden, it could never be reached again: it is minimised instead.
     ASSERT_TRUE(waitUntil([&] { return x_.wmState(sheet_) == "Iconic"; })) << x_.wmState(sheet_);
+
+    // The watchdog (a timer of the Qt loop) starts a server that went away.
+    ASSERT_TRUE(
+        waitUntil([] { return velloran::platform::findWindow({}, "AV VararAderav").has_value(); }));
+    auto server = velloran::platform::findWindow({}, "AV VararAderav");
+    velloran::platform::postMessage(*server, velloran::platform::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        auto now = velloran::platform::findWindow({}, "AV VararAderav");
+        return now && now->id != server->id;
+    })) << "the server was not started again";
     exitThroughTheBus();
 }
 

@@ -47,8 +47,9 @@ std::optional<Field> fieldOf(std::string_view id, int version) {
     for (Field f : kFieldOrder) {
         if (id == frameId(f, version)) return f;
     }
-    // 2.4 has no year frame of its own name, but an old one may linger.
-    if (version == 4 && id == "TYER") return Field::Year;
+    // A year frame of the other version that a program left in the tag
+    // would go on showing the old year beside the new one.
+    if ((version == 4 && id == "TYER") || (version == 3 && id == "TDRC")) return Field::Year;
     return std::nullopt;
 }
 

@@ -187,15 +187,18 @@ uint64_t WriteId3v2Frames(std::string& out, uint64_t offset, const MediaInfo* in
     return offset;
 }
 
+unsigned tagFieldsSet(const MediaInfo& info) {
+    unsigned fields = 0;
+    for (Field f : id3::kFieldOrder) {
+        if (valueOf(info, f)) fields |= bitOf(f);
+    }
+    return fields;
+}
+
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteFault& fault) {
     TagWriteRequest request;
     request.fault = fault;
-    request.fields = 0;
-    if (info) {
-        for (Field f : id3::kFieldOrder) {
-            if (valueOf(*info, f)) request.fields |= bitOf(f);
-        }
-    }
+    request.fields = info ? tagFieldsSet(*info) : 0;
     return WriteId3v2Tag(info, path, request, nullptr);
 }
 

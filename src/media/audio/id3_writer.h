@@ -87,6 +87,9 @@ struct TagWriteReport {
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteRequest& request,
                   TagWriteReport* report = nullptr);
 
+// The fields the record sets (as bits of TagWriteRequest::fields).
+unsigned tagFieldsSet(const MediaInfo& info);
+
 // The fields the record sets; a field it leaves null keeps the file's own
 // frames. The codes as above.
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path,

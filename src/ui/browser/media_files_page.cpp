@@ -4,6 +4,7 @@
 #include "catalogue/db/sqlite_db.h"
 #include "ui/browser/file_list_model.h"
 #include "ui/browser/metadata_edit_dialog.h"
+#include "ui/shell/header_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -91,6 +92,10 @@ CMyMediaDisplayPage::CMyMediaDisplayPage(MediaFilesPageOptions options, QWidget*
     header->setSortIndicatorClearable(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     list_->setSortingEnabled(true);
+    // The header sets its sections back to the default width at every new set
+    // of columns; a title longer than that (in some languages) then widens its own.
+    connect(sorted_, &QAbstractItemModel::modelReset, list_,
+            [header] { fitSectionsToTitles(header); });
 
     busy_ = new QProgressBar;
     busy_->setRange(0, 0);
