@@ -9,6 +9,7 @@
 #include "catalogue/db/queries.h"
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/page/shared_folder_commands.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/scan_jobs.h"
@@ -213,6 +214,12 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
     if (!s.options.quiet) {
         std::printf("%s: %ld files (%s), %ld folders, %.1f s\n", what.c_str(), progress.files(),
                     progress.breakdown().c_str(), progress.folders(), secondsSince(start));
+    }
+    if (!summary.unreachable.empty()) {
+        // Said even with --quiet: the catalogue is not what the folders hold.
+        std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,
+                     page::unreachableFoldersWarning(summary.unreachable).c_str());
+        return kExitFailed;
     }
     return kExitOk;
 }

@@ -93,7 +93,7 @@ TEST(Corpus, AudioValuesAgreeWithTheReferenceTools) {
     const auto reference =
         readReference([](const Row& row) { return row.at("tool") == "ffprobe+exiftool"; });
     const auto differences =
-        readDifferences((fs::path(__FILE__).parent_path() / "corpus_differences.tsv").string());
+        readDifferences(std::string(VELLORAN_TESTS_DIR) + "/media/corpus_differences.tsv");
     const std::set<std::string> families = {"mp3", "mpa", "wav", "aiff", "ac3", "ogg", "asf"};
     int compared = 0;
     for (const auto& [rel, row] : reference) {

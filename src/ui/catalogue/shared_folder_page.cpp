@@ -256,7 +256,41 @@ void SharedFolderPage::onChooserFinished(int) {
         core_->startWatcher();
         return;
     }
-    std::string folder = last->path, name = last->displayName;
+    startAdd(last->path, last->displayName);
+}
+
+void SharedFolderPage::addFolder(const QString& path, const QString& displayName) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    core_->stopWatcher();
+    startAdd(path.toStdString(), displayName.toStdString());
+}
+
+void SharedFolderPage::refreshFolders(const QStringList& folders) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    std::vector<std::string> selected;
+    for (const QString& f : folders)
+        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
+    runCommand([selected](auto& core, auto done) { core.refresh(selected, done); });
+}
+
+void SharedFolderPage::deleteFolders(const QStringList& folders) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    std::vector<std::string> selected;
+    for (const QString& f : folders)
+        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
+    runCommand([selected](auto& core, auto done) { core.deleteSelected(selected, done); });
+}
+
+void SharedFolderPage::startAdd(const std::string& folder, const std::string& name) {
     ++commandsInHand_;
     setButtonsState();
     core_->add(folder, name, [this](CommandResult result) {
@@ -373,6 +407,9 @@ void SharedFolderPage::startScheduledRefreshAll() {
 }
 
 void SharedFolderPage::startUpgradeRebuild() {
+    // With nothing shared there is nothing to rebuild (a new program folder):
+    // no warning about a long wait that never comes.
+    if (core_->list().empty()) return;
     // The rebuild starts once the user has read why.
     ++commandsInHand_;
     setButtonsState();

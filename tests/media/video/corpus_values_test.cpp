@@ -40,8 +40,8 @@ TEST(CorpusValues, PicturesAndVideosAgreeWithTheReferenceTools) {
     // The primary row of each file (ffprobe for audio and video, exiftool for pictures).
     const auto rows =
         test::readReference([](const Row& row) { return row.at("tool") != "mediainfo"; });
-    const auto known = test::readDifferences(
-        (fs::path(__FILE__).parent_path() / "picture_video_differences.tsv").string());
+    const auto known = test::readDifferences(std::string(VELLORAN_TESTS_DIR) +
+                                             "/media/video/picture_video_differences.tsv");
     std::set<std::string> usedDifferences;
     int compared = 0;
     for (const auto& [rel, row] : rows) {
