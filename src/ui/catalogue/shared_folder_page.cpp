@@ -1,6 +1,7 @@
 #include "ui/catalogue/shared_folder_page.h"
 
 #include "app/process_flags.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/chosen_folder.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/scan_jobs.h"
@@ -492,8 +493,21 @@ void SharedFolderPage::setUpgradeDialogOpen(bool open) {
     }
 }
 
+void SharedFolderPage::upgradeNotice(const std::string& text) {
+    upgradeNotice_ = text;
+}
+
 void SharedFolderPage::showUpgradeFinished() {
-    showMessage(kFinishedCaption, languageQText(kMessages, "Upgrade_db_Over_Message_Words"), true);
+    QString text = languageQText(kMessages, "Upgrade_db_Over_Message_Words");
+    if (!upgradeNotice_.empty()) text += "\n\n" + QString::fromStdString(upgradeNotice_);
+    upgradeNotice_.clear();
+    showMessage(kFinishedCaption, text, true);
+}
+
+void SharedFolderPage::sharedFoldersUnreachable(const std::vector<std::string>& folders) {
+    // After the server status, so that the user sees both.
+    setStatusText(app::languageText(kPage, "Server_Status_Words") + "  " +
+                  cat::page::unreachableFoldersWarning(folders));
 }
 
 void SharedFolderPage::jobFinished() {

@@ -159,7 +159,9 @@ class SharedFolderPage : public SheetPage,
     void scanProgress(const catalogue::scan::ScanProgress& progress) override;
     void requestMainWindowHidden(bool hidden) override;
     void setUpgradeDialogOpen(bool open) override;
+    void upgradeNotice(const std::string& text) override;
     void showUpgradeFinished() override;
+    void sharedFoldersUnreachable(const std::vector<std::string>& folders) override;
     void jobFinished() override;
     // WatchObserver, on the UI thread.
     void watchProblem(const std::string& folder, const std::string& reason, long others) override;
@@ -176,8 +178,9 @@ class SharedFolderPage : public SheetPage,
     std::unique_ptr<QueuedScanObserver> queued_;
     std::unique_ptr<catalogue::page::SharedFolderCore> core_;
     std::vector<browser::Place> chooserPlaces_;
-    bool jobShown_ = false;   // the job's frame has disabled the buttons
-    int commandsInHand_ = 0;  // commands posted to the worker, not yet back
+    std::string upgradeNotice_;  // added to the upgrade's finished message
+    bool jobShown_ = false;      // the job's frame has disabled the buttons
+    int commandsInHand_ = 0;     // commands posted to the worker, not yet back
 
     QTreeWidget* list_ = nullptr;
     QPushButton* add_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/catalogue/shared_folder_page.h"
 
 #include "catalogue/db/sqlite_db.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/watcher_control.h"
 #include "catalogue/schedule/scheduler.h"
 #include "platform/registry.h"
@@ -425,6 +426,23 @@ TEST_F(SharedFolderPageTest, CommandsHandedOverFromElsewhereRunLikeTheButtons) {
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
     EXPECT_EQ(done.at(0).at(0).toInt(), int(cat::page::CommandResult::Done));
     EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(SharedFolderPageTest, AMissingSharedFolderKeepsItsRowsAndTheStatusLineSaysSo) {
+    put("Disk/a.wav");
+    put("Home/b.wav");
+    open();
+    shareAndWait({"Disk"});
+    shareAndWait({"Home"});
+    std::filesystem::rename(media("Disk"), media("Disk.unmounted"));
+    QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
+    QTest::mouseClick(page_->refreshAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(60000));
+    std::string status = page_->statusLine()->text().toStdString();
+    EXPECT_EQ(status.rfind("The media server is ready.", 0), 0u) << status;
+    EXPECT_EQ(status, "The media server is ready.  " +
+                          cat::page::unreachableFoldersWarning({media("Disk/")}));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "2");
 }
 
 TEST(UpgradeWaitDialog, TicksItsBarUntilTheUpgradeEnds) {
