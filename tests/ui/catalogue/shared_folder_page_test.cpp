@@ -4,6 +4,8 @@
 #include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/watcher_control.h"
 #include "catalogue/schedule/scheduler.h"
+#include "app/server_interface.h"
+#include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "ui/catalogue/busy_bar_widget.h"
 #include "ui/catalogue/elided_label.h"
@@ -22,10 +24,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <thread>
 
@@ -46,25 +44,21 @@ QMessageBox* messageBox(const char* caption) {
     return found;
 }
 
-// A FIFO named like an MP3 holds the walk at its tag read until the test
-// opens the other end.
-class HeldScan {
+// Holding the catalogue's mutex holds a job at its publish step, after the
+// walk, with the job shown on the page, until the test lets it go.
+class HeldPublish {
   public:
-    explicit HeldScan(std::string path) : path_(std::move(path)) {
-        EXPECT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    HeldPublish() : mutex_(platform::NamedMutex::create(app::kCatalogueMutex, nullptr)) {
+        EXPECT_TRUE(mutex_ && mutex_->wait());
     }
-    ~HeldScan() { release(); }
+    ~HeldPublish() { release(); }
     void release() {
-        if (released_) return;
-        released_ = true;
-        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        ::unlink(path_.c_str());
+        if (mutex_) mutex_->release();
+        mutex_.reset();
     }
 
   private:
-    std::string path_;
-    bool released_ = false;
+    std::unique_ptr<platform::NamedMutex> mutex_;
 };
 
 class SharedFolderPageTest : public ProgramFolder {
@@ -209,10 +203,10 @@ TEST_F(SharedFolderPageTest, RefreshAllShowsTheJobAndCancelTakesTheWorkingCopyBa
     ASSERT_EQ(before, "30");
 
     for (int i = 0; i < 10; ++i) put("Music/new" + std::to_string(i) + ".wav");
-    HeldScan held(media("Music/zz-hold.mp3"));
+    HeldPublish held;
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
     QTest::mouseClick(page_->refreshAllButton(), Qt::LeftButton);
-    // The walk waits at the FIFO: the page shows the job.
+    // The job waits to publish: the page shows it.
     ASSERT_TRUE(waitUntil([&] { return page_->cancelButton()->isVisible(); }));
     EXPECT_FALSE(buttonsEnabled());
     EXPECT_TRUE(page_->animation()->playing());
@@ -371,9 +365,9 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     QSignalSpy hide(page_.get(), &SharedFolderPage::mainWindowHideRequested);
     QSignalSpy show(page_.get(), &SharedFolderPage::mainWindowShowRequested);
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
-    HeldScan held(media("Old/zz-hold.mp3"));
+    HeldPublish held;
     page_->show();
-    // The walk waits at the FIFO: the main window is hidden and the wait
+    // The upgrade waits to publish: the main window is hidden and the wait
     // dialog runs its busy bar.
     ASSERT_TRUE(hide.wait(60000));
     ASSERT_TRUE(waitUntil([&] {
