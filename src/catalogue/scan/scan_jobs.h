@@ -43,6 +43,7 @@ struct JobContext {
 struct JobSummary {
     long files = 0;
     long folders = 0;
+    long leftOut = 0;  // entries left out for a reason listed in errorinfo
     bool cancelled = false;
     int publishResult = 0;  // 0 published (or taken back), 1 the copy failed
     // Something the user must be told once with the job's end ("" none): the
