@@ -25,7 +25,10 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
+#include <set>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace velloran::ui::testing {
 namespace {
@@ -437,6 +440,24 @@ TEST_F(SharedFolderPageTest, AMissingSharedFolderKeepsItsRowsAndTheStatusLineSay
     EXPECT_EQ(status, "The media server is ready.  " +
                           cat::page::unreachableFoldersWarning({media("Disk/")}));
     EXPECT_EQ(published("select count(*) from audio").at(0), "2");
+}
+
+TEST_F(SharedFolderPageTest, ErrorInformationAfterScanningAFolderWithFilesLeftOut) {
+    put("Music/ok.wav");
+    put("Music/bad\xFFname.mp3");  // a name that is not UTF-8
+    ASSERT_EQ(mkfifo(media("Music/pipe.mp3").c_str(), 0644), 0);
+    open();
+    shareAndWait({"Music"});
+    select({media("Music/")});
+    page_->showErrorInformation(QString::fromStdString(media("Music/")));
+    ASSERT_NE(page_->errorDialog(), nullptr);
+    QTreeWidget* list = page_->errorDialog()->list();
+    std::set<std::string> messages;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        messages.insert(list->topLevelItem(i)->text(1).toStdString());
+    EXPECT_EQ(messages, (std::set<std::string>{"the name is not UTF-8",
+                                               "not a regular file (a FIFO, socket or device)"}));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "1");
 }
 
 TEST(UpgradeWaitDialog, TicksItsBarUntilTheUpgradeEnds) {
