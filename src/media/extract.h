@@ -39,6 +39,11 @@ struct AudioRow {
     std::string album;
     uint32_t bitrate = 0;
     std::string path;  // UTF-8
+    // The parser read the file (the row is written either way); otherwise
+    // `message` says why ("Is not a mpeg audio file", or that it could not be
+    // opened).
+    bool ok = true;
+    std::string message;
 };
 int ReadAudioTags(const std::string& path, std::string_view extension, AudioRow* row);
 

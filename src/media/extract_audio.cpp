@@ -175,7 +175,13 @@ namespace {
 int readAudioTags(const std::string& path, std::string_view extension, AudioRow* row) {
     if (!row) return 1;
     MediaFileInfo info;
-    ExtractAudioInfo(&info, path, extension);
+    if (ExtractAudioInfo(&info, path, extension) == 0) {
+        row->ok = false;
+        row->message = "the file could not be opened";
+    } else if (info.audio.ok == 0) {
+        row->ok = false;
+        row->message = info.audio.getMessage();
+    }
     row->title = platform::toLower(info.audio.getTitle());
     row->genre = info.audio.getGenre();
     row->artist = info.audio.getArtist();

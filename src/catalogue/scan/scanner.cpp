@@ -140,6 +140,18 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
     return 0;
 }
 
+void Scanner::recordProblem(const std::string& path, const std::string& message,
+                            const std::string& root) {
+    if (!db_.isOpen()) return;
+    size_t slash = path.rfind(platform::kPathSeparator);
+    std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    write([this, name = platform::toValidUtf8(path), message,
+           parent = platform::toValidUtf8(parent), root] {
+        db::insertErrorInfo(db_, name, message, parent, root);
+        wrote();
+    });
+}
+
 void Scanner::recordLeftOut(const std::string& pathIn, LeftOut why, const std::string& root) {
     if (!db_.isOpen()) return;
     // A folder is named without its trailing separator, like a file.
@@ -268,6 +280,9 @@ int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int
             row.album = platform::toLower(tags.album);
             queueInsert(std::move(row), db::insertAudioRow);
             markIndex = 1;
+            // The row is written all the same; the error list says why its
+            // tags are missing.
+            if (!tags.ok) recordProblem(path, tags.message, state.root);
             break;
         }
         case FileKind::AudioByName:

@@ -127,6 +127,9 @@ class Scanner {
     long leftOut_ = 0;
     // Records in `errorinfo` (and prints) what was left out and why.
     void recordLeftOut(const std::string& path, LeftOut why, const std::string& root);
+    // Records in `errorinfo` a catalogued file whose tags could not be read.
+    void recordProblem(const std::string& path, const std::string& message,
+                       const std::string& root);
 };
 
 // The display name a refreshed folder is registered with: its last path

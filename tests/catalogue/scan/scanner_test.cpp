@@ -214,6 +214,15 @@ TEST_F(ScannerTest, WhatCannotBeServedIsLeftOutAndListedWithItsReason) {
     EXPECT_EQ(count(published(), "select count(*) from errorinfo"), 7);
 }
 
+TEST_F(ScannerTest, TagsTheParserRefusesAreListedAndTheRowStays) {
+    put("good.mp3", mp3File("Good"));
+    put("broken.mp3", "not an mpeg audio file at all");
+    addMediaFolder();
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 2);
+    EXPECT_EQ(rows(published(), "select Filename, ErrorMessage from errorinfo"),
+              (Rows{{media("broken.mp3"), "Is not a mpeg audio file"}}));
+}
+
 TEST_F(ScannerTest, ScanTypeListDecidesWhatIsCatalogued) {
     put("a.wav");
     put("b.jpg");
