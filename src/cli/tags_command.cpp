@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
 
 namespace velloran::cli {
@@ -45,10 +44,24 @@ void jsonField(std::string& out, const char* key, const MediaText& value) {
     out += '"';
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: velloran-cli tags FILE [--title T] [--artist A] [--album B] [--genre G] "
-                 "[--comment C] [--year Y]\n");
+const Usage kTagsUsage = {"tags",
+                          "FILE",
+                          "Rewrite the ID3v2 tag of an MP3 file and print the tags read back "
+                          "(JSON). Fields\nnot given keep their values. The new file is written "
+                          "beside the old one and renamed over it.",
+                          {{"--title", nullptr, "T", "the title"},
+                           {"--artist", nullptr, "A", "the artist"},
+                           {"--album", nullptr, "B", "the album"},
+                           {"--genre", nullptr, "G", "the genre"},
+                           {"--comment", nullptr, "C", "the comment"},
+                           {"--year", nullptr, "Y", "the year"}}};
+
+// Why a rewrite failed, from the writer's code (and errno for an I/O error).
+std::string writeFailure(int code, int savedErrno) {
+    if (code == 2) return "out of memory";
+    if (code == -1) return "the file cannot be read";
+    if (savedErrno != 0) return std::strerror(savedErrno);
+    return "a read, write or rename failed";
 }
 
 // Reads the file's current tags. False (with a message) when it is not MPEG
@@ -69,45 +82,24 @@ bool readTags(const std::string& path, MediaInfo& info) {
 }
 
 int runTags(const std::vector<std::string>& args) {
-    struct Option {
-        const char* name;
+    struct Field {
+        const char* option;
         MediaText MediaInfo::*field;
-        std::optional<std::string> value;
     };
-    Option options[] = {
-        {"--title", &MediaInfo::title, {}},     {"--artist", &MediaInfo::artist, {}},
-        {"--album", &MediaInfo::album, {}},     {"--genre", &MediaInfo::genre, {}},
-        {"--comment", &MediaInfo::comment, {}}, {"--year", &MediaInfo::year, {}},
+    const Field fields[] = {
+        {"--title", &MediaInfo::title},     {"--artist", &MediaInfo::artist},
+        {"--album", &MediaInfo::album},     {"--genre", &MediaInfo::genre},
+        {"--comment", &MediaInfo::comment}, {"--year", &MediaInfo::year},
     };
-    std::string path;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        Option* matched = nullptr;
-        for (Option& o : options) {
-            if (a == o.name) matched = &o;
-        }
-        if (matched) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "velloran-cli tags: %s needs a value\n", a.c_str());
-                return kExitUsage;
-            }
-            matched->value = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "velloran-cli tags: unknown option %s\n", a.c_str());
-            usage();
-            return kExitUsage;
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            std::fprintf(stderr, "velloran-cli tags: one file at a time (%s and %s given)\n",
-                         path.c_str(), a.c_str());
-            return kExitUsage;
-        }
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kTagsUsage, args, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    if (parsed.operands.empty()) return usageError(kTagsUsage, "no file given");
+    if (parsed.operands.size() > 1) {
+        return usageError(kTagsUsage, "one file at a time (" + parsed.operands[0] + " and " +
+                                          parsed.operands[1] + " given)");
     }
-    if (path.empty()) {
-        usage();
-        return kExitUsage;
-    }
+    const std::string& path = parsed.operands[0];
     if (platform::isDirectory(path)) {
         std::fprintf(stderr, "velloran-cli tags: %s is a folder, not a file\n", path.c_str());
         return kExitFailed;
@@ -116,16 +108,18 @@ int runTags(const std::vector<std::string>& args) {
 
     MediaInfo info;
     if (!readTags(path, info)) return kExitFailed;
-    for (const Option& o : options) {
-        if (o.value) setMediaText(info.*o.field, *o.value);
+    for (const Field& f : fields) {
+        if (parsed.has(f.option)) setMediaText(info.*f.field, parsed.value(f.option));
     }
+    errno = 0;
     int code = WriteId3v2Tag(&info, path);
+    const int savedErrno = errno;
     FreeMediaInfo(&info);
     if (code != 0) {
         std::fprintf(stderr,
-                     "velloran-cli tags: could not rewrite the tag of %s (code %d); the file is "
+                     "velloran-cli tags: could not rewrite the tag of %s: %s; the file is "
                      "unchanged\n",
-                     path.c_str(), code);
+                     path.c_str(), writeFailure(code, savedErrno).c_str());
         return kExitFailed;
     }
     MediaInfo back;
@@ -148,7 +142,7 @@ CommandRegistrar registrar({"tags",
                             "FILE [--title T] [--artist A] [--album B] [--genre G] "
                             "[--comment C] [--year Y]: rewrite the ID3v2 tag of an MP3 file "
                             "and print it",
-                            runTags});
+                            runTags, &kTagsUsage});
 
 }  // namespace
 
