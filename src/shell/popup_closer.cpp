@@ -27,8 +27,8 @@ PopupAction PopupCloser::tick() {
         return PopupAction::ClosedStatic;
     }
     if (auto fg = foreground_()) {
-        std::string title =
-            platform::toLower(platform::cutUtf8(fg->title, kForegroundTitleSize - 1));
+        std::string title = platform::toLower(platform::cutUtf8Characters(
+            platform::toValidUtf8(fg->title), kForegroundTitleSize - 1));
         if (title.find(kPopupForegroundMark) != std::string::npos) {
             platform::postMessage(*fg, platform::WM_QUIT, 0, 0);
             return PopupAction::QuitForeground;

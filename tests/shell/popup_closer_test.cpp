@@ -107,5 +107,25 @@ TEST(PopupCloser, ForegroundTitleMatchesInAnyLetterCase) {
     EXPECT_TRUE(quit);
 }
 
+// The title is read up to 2047 characters, however many bytes they take: a
+// long title in Japanese still shows the mark past its 2047th byte.
+TEST(PopupCloser, ForegroundTitleLimitCountsCharacters) {
+    testing::ProgramFolder folder;
+    std::string prefix;
+    for (int i = 0; i < 1000; ++i) prefix += "\xE6\x97\xA5";  // 3000 bytes, 1000 characters
+    auto seen = platform::WindowEndpoint::create(prefix + "Vararaderav.exe - Error", "#32770");
+    ASSERT_TRUE(seen);
+    PopupCloser closer([&] { return std::optional<platform::WindowRef>(seen->ref()); });
+    EXPECT_EQ(closer.tick(), PopupAction::QuitForeground);
+
+    // Past 2047 characters the mark is cut off and the window left alone.
+    std::string longer;
+    for (int i = 0; i < 2047; ++i) longer += "\xC3\xA9";
+    auto unseen = platform::WindowEndpoint::create(longer + "Vararaderav.exe - Error", "#32770");
+    ASSERT_TRUE(unseen);
+    PopupCloser other([&] { return std::optional<platform::WindowRef>(unseen->ref()); });
+    EXPECT_EQ(other.tick(), PopupAction::None);
+}
+
 }  // namespace
 }  // namespace velloran::shell
