@@ -38,6 +38,9 @@ void HeadlessPanel::serverStartFailed() {
 void HeadlessPanel::updaterStarted(int pid) {
     if (controlObserver_) controlObserver_->updaterStarted(pid);
 }
+void HeadlessPanel::serverMissing(int pid, std::optional<int> exitCode, int signal) {
+    if (controlObserver_) controlObserver_->serverMissing(pid, exitCode, signal);
+}
 
 int HeadlessPanel::run(const std::atomic<bool>& stop) {
     auto window = platform::WindowEndpoint::create(options_.caption, kWindowClass);

@@ -52,6 +52,7 @@ class HeadlessPanel : private ServerControlObserver {
     void serverStarted(int pid) override;
     void serverStartFailed() override;
     void updaterStarted(int pid) override;
+    void serverMissing(int pid, std::optional<int> exitCode, int signal) override;
 
     HeadlessPanelOptions options_;
     ServerControlObserver* controlObserver_;
