@@ -138,10 +138,23 @@ int ListFill::ListFillThread(const FillRequest& request) {
         // A selection made while this fill waited has its own fill coming.
         if (generation_ != request.generation) return 0;
         FillCancel = 1;
-        // The fill cancelled before this one may have written its last row
+        // The fill cancelled before this one may have written its last batch
         // after the list was cleared above.
         list_.deleteAllRows();
+        batch_.clear();
+        listed_ = 0;
+        lastFlush_ = std::chrono::steady_clock::now() - kRowBatchInterval;
+        list_.fillStarted();
     }
+    // The list hears of the end of the fill even when it ends by an error.
+    struct Finish {
+        ListFill& fill;
+        ~Finish() {
+            fill.flushRows();
+            std::lock_guard lock(fill.cellMutex_);
+            fill.list_.fillFinished(fill.listed_, fill.fillGoesOn());
+        }
+    } finish{*this};
     fillByQuery(db, request);
     return 0;
 }
@@ -197,6 +210,8 @@ void ListFill::runQuery(SqliteDb& db, const char* query, const std::string* valu
         std::lock_guard lock(cellMutex_);
         if (!fillGoesOn()) return;
         list_.deleteAllRows();
+        batch_.clear();
+        listed_ = 0;
     }
     SqliteRecordset rs;
     if (value) {

@@ -7,6 +7,12 @@
 // selection sets FillCancel to 0; the running fill tests it before every row
 // and every cell, so it stops within one cell, and the new fill lists only
 // the new selection.
+//
+// Rows reach the list whole and in batches (kRowBatchRows rows, or what was
+// parsed within kRowBatchInterval), so that a front posts one event per
+// batch rather than one per cell; the first row goes out at once. A batch
+// still held when its fill is cancelled is dropped, so a cancelled fill never
+// leaves a partly written row.
 #pragma once
 
 #include "app/media_files_texts.h"
@@ -16,6 +22,7 @@
 #include "media/media_file_info.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,6 +40,8 @@ namespace velloran::browser {
 class MediaTreeModel;
 
 constexpr const char* kThreadMutexName = "ThreadMutex";
+constexpr size_t kRowBatchRows = 256;
+constexpr std::chrono::milliseconds kRowBatchInterval{40};
 
 // What a fill needs to know about the selected item, taken on the UI thread
 // when the selection changes (the fill never touches the tree).
@@ -88,9 +97,9 @@ class ListFill {
     // cannot be opened (the list is then left as it was), else 0.
     int ListFillThread(const FillRequest& request);
 
-    // The row fillers: parse the file, then write the row's cells left to
-    // right, testing FillCancel before each. Nothing is written once the
-    // application is ending.
+    // The row fillers: parse the file, then make the row's cells left to
+    // right, testing FillCancel before each, and queue the row for the list.
+    // Nothing is written once the application is ending.
     void AddAudioRow(const std::string& path, int row, const std::string* streamSource);
     void AddVideoRow(const std::string& path, int row);
     void AddImageRow(const std::string& path, int row);
@@ -107,6 +116,9 @@ class ListFill {
     void runQuery(catalogue::db::SqliteDb& db, const char* query, const std::string* value,
                   int kind, bool clearFirst);
     void addRow(int kind, const std::string& path, int row, const std::string* streamSource);
+    void queueRow(ListRow row);
+    // Hands the queued rows to the list, unless the fill has been cancelled.
+    void flushRows();
     std::string cellText(int kind, ColumnKey key, const std::string& path) const;
 
     RowSink& list_;
@@ -118,9 +130,13 @@ class ListFill {
     // Orders the cancel of the UI thread against the fill's tests: once the UI
     // thread has cancelled, no cell of the cancelled fill is written.
     std::mutex cellMutex_;
-    uint64_t generation_ = 0;    // guarded by cellMutex_
-    std::mutex fillMutex_;       // one fill at a time within this process
-    media::MediaFileInfo info_;  // used by the fill that holds fillMutex_
+    uint64_t generation_ = 0;  // guarded by cellMutex_
+    std::mutex fillMutex_;     // one fill at a time within this process
+    // Used by the fill that holds fillMutex_:
+    media::MediaFileInfo info_;
+    std::vector<ListRow> batch_;
+    std::chrono::steady_clock::time_point lastFlush_;
+    int listed_ = 0;
     std::vector<Worker> workers_;
 };
 

@@ -1,5 +1,7 @@
 #include "browser/memory_row_sink.h"
 
+#include <algorithm>
+
 namespace velloran::browser {
 
 void MemoryRowSink::deleteAllColumns() {
@@ -31,30 +33,50 @@ void MemoryRowSink::deleteAllRows() {
     rows_.clear();
 }
 
-int MemoryRowSink::insertRow(int index, const std::string& text) {
+void MemoryRowSink::insertRows(std::vector<ListRow> rows) {
+    std::vector<std::pair<int, int>> cells;
     std::function<void(int, int)> observer;
     {
         std::lock_guard lock(mutex_);
-        if (index < 0 || index > static_cast<int>(rows_.size())) index = rows_.size();
-        std::vector<std::string> row(std::max<size_t>(columns_.size(), 1));
-        row[0] = text;
-        rows_.insert(rows_.begin() + index, std::move(row));
+        ++batches_;
+        for (ListRow& r : rows) {
+            int index = r.index;
+            if (index < 0 || index > static_cast<int>(rows_.size())) index = rows_.size();
+            const int written = static_cast<int>(r.cells.size());
+            r.cells.resize(std::max<size_t>(columns_.size(), 1));
+            rows_.insert(rows_.begin() + index, std::move(r.cells));
+            for (int column = 0; column < written; ++column) cells.emplace_back(index, column);
+        }
         observer = observer_;
     }
-    if (observer) observer(index, 0);
-    return index;
+    if (observer) {
+        for (auto [row, column] : cells) observer(row, column);
+    }
 }
 
-void MemoryRowSink::setCell(int row, int column, const std::string& text) {
-    std::function<void(int, int)> observer;
-    {
-        std::lock_guard lock(mutex_);
-        if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-        if (column < 0 || column >= static_cast<int>(rows_[row].size())) return;
-        rows_[row][column] = text;
-        observer = observer_;
-    }
-    if (observer) observer(row, column);
+void MemoryRowSink::fillStarted() {
+    std::lock_guard lock(mutex_);
+    events_.push_back("started");
+}
+
+void MemoryRowSink::fillProgress(int rowsListed) {
+    std::lock_guard lock(mutex_);
+    events_.push_back("progress " + std::to_string(rowsListed));
+}
+
+void MemoryRowSink::fillFinished(int rowsListed, bool complete) {
+    std::lock_guard lock(mutex_);
+    events_.push_back((complete ? "finished " : "cancelled ") + std::to_string(rowsListed));
+}
+
+std::vector<std::string> MemoryRowSink::fillEvents() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+int MemoryRowSink::batches() const {
+    std::lock_guard lock(mutex_);
+    return batches_;
 }
 
 std::vector<std::string> MemoryRowSink::columns() const {

@@ -17,21 +17,30 @@ class MemoryRowSink : public RowSink {
     int columnCount() const override;
     std::string columnTitle(int column) const override;
     void deleteAllRows() override;
-    int insertRow(int index, const std::string& text) override;
-    void setCell(int row, int column, const std::string& text) override;
+    void insertRows(std::vector<ListRow> rows) override;
+    void fillStarted() override;
+    void fillProgress(int rowsListed) override;
+    void fillFinished(int rowsListed, bool complete) override;
 
     std::vector<std::string> columns() const;
     std::vector<std::vector<std::string>> rows() const;
 
-    // Called after every cell written (row, column), outside the lock: lets a
-    // test watch or slow down a fill.
+    // Called for every cell of every row inserted (row, column), outside the
+    // lock: lets a test watch or slow down a fill.
     void setCellObserver(std::function<void(int row, int column)> observer);
+
+    // What the fill reported: "started", "progress N", "finished N" or
+    // "cancelled N", in order.
+    std::vector<std::string> fillEvents() const;
+    int batches() const;
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::string> columns_;
     std::vector<std::vector<std::string>> rows_;
     std::function<void(int, int)> observer_;
+    std::vector<std::string> events_;
+    int batches_ = 0;
 };
 
 }  // namespace velloran::browser

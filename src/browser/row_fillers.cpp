@@ -1,4 +1,5 @@
-// The row fillers: one file parsed, then its row written cell by cell.
+// The row fillers: one file parsed, then its row made cell by cell and
+// queued for the list in batches.
 #include "browser/browse_kind.h"
 #include "browser/list_fill.h"
 #include "browser/subtitles.h"
@@ -61,18 +62,38 @@ void ListFill::addRow(int kind, const std::string& path, int row, const std::str
     if (app::ExitRequested.load() == 1) return;
 
     const int columns = list_.columnCount();
-    int inserted = -1;
+    ListRow cells{row, {}};
+    cells.cells.reserve(columns);
     for (int column = 0; column < columns; ++column) {
-        std::lock_guard lock(cellMutex_);
         if (!fillGoesOn()) return;
         const std::optional<ColumnKey> source = titles_.sourceOf(kind, list_.columnTitle(column));
-        if (column == 0) {
-            if (!source) return;  // no first cell, no row
-            inserted = list_.insertRow(row, cellText(kind, *source, path));
-        } else if (source) {
-            list_.setCell(inserted, column, cellText(kind, *source, path));
-        }
+        if (column == 0 && !source) return;  // no first cell, no row
+        cells.cells.push_back(source ? cellText(kind, *source, path) : std::string());
     }
+    if (columns > 0) queueRow(std::move(cells));
+}
+
+void ListFill::queueRow(ListRow row) {
+    batch_.push_back(std::move(row));
+    if (batch_.size() >= kRowBatchRows ||
+        std::chrono::steady_clock::now() - lastFlush_ >= kRowBatchInterval) {
+        flushRows();
+    }
+}
+
+void ListFill::flushRows() {
+    std::lock_guard lock(cellMutex_);
+    lastFlush_ = std::chrono::steady_clock::now();
+    if (batch_.empty()) return;
+    if (!fillGoesOn()) {
+        batch_.clear();
+        return;
+    }
+    listed_ += static_cast<int>(batch_.size());
+    std::vector<ListRow> rows;
+    rows.swap(batch_);
+    list_.insertRows(std::move(rows));
+    list_.fillProgress(listed_);
 }
 
 std::string ListFill::cellText(int kind, ColumnKey key, const std::string& path) const {

@@ -15,6 +15,7 @@
 #include "platform/dir.h"
 #include "platform/paths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,9 +63,9 @@ std::string tsvCell(const std::string& text) {
     return out;
 }
 
-// Prints the file list as it is filled: a row is complete once the next one
-// starts (the fill writes rows in order, cells left to right), so the output
-// follows the parsing instead of waiting for the whole list.
+// Prints the file list as it is filled: the fill hands over whole rows in
+// order, in small batches, so the output follows the parsing instead of
+// waiting for the whole list.
 class PrintingRowSink final : public browser::RowSink {
   public:
     explicit PrintingRowSink(bool json) : json_(json) {}
@@ -78,25 +79,18 @@ class PrintingRowSink final : public browser::RowSink {
     std::string columnTitle(int column) const override {
         return column >= 0 && column < columnCount() ? columns_[column] : std::string();
     }
-    void deleteAllRows() override {
-        pending_.clear();
-        hasPending_ = false;
-    }
-    int insertRow(int, const std::string& text) override {
-        flush();
-        pending_.assign(columns_.size() > 0 ? columns_.size() : 1, std::string());
-        pending_[0] = text;
-        hasPending_ = true;
-        return rows_++;
-    }
-    void setCell(int row, int column, const std::string& text) override {
-        if (!hasPending_ || row != rows_ - 1) return;
-        if (column < 0 || column >= static_cast<int>(pending_.size())) return;
-        pending_[column] = text;
+    void deleteAllRows() override {}
+    void insertRows(std::vector<browser::ListRow> rows) override {
+        header();
+        for (browser::ListRow& row : rows) {
+            row.cells.resize(std::max<size_t>(columns_.size(), 1));
+            print(row.cells);
+        }
+        std::fflush(stdout);
     }
 
-    // Prints the last row (and the header of an empty list).
-    void finish() { flush(); }
+    // Prints the header of an empty list.
+    void finish() { header(); }
 
   private:
     void header() {
@@ -106,31 +100,23 @@ class PrintingRowSink final : public browser::RowSink {
         std::printf("%s\n", line.c_str());
         headerDone_ = true;
     }
-    void flush() {
-        header();
-        if (!hasPending_) return;
+    void print(const std::vector<std::string>& cells) {
         std::string line;
         if (json_) {
             line = "{";
-            for (size_t i = 0; i < pending_.size() && i < columns_.size(); ++i) {
-                line += (i ? "," : "") + jsonQuote(columns_[i]) + ":" + jsonQuote(pending_[i]);
+            for (size_t i = 0; i < cells.size() && i < columns_.size(); ++i) {
+                line += (i ? "," : "") + jsonQuote(columns_[i]) + ":" + jsonQuote(cells[i]);
             }
             line += "}";
         } else {
-            for (size_t i = 0; i < pending_.size(); ++i)
-                line += (i ? "\t" : "") + tsvCell(pending_[i]);
+            for (size_t i = 0; i < cells.size(); ++i) line += (i ? "\t" : "") + tsvCell(cells[i]);
         }
         std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-        hasPending_ = false;
     }
 
     bool json_;
     std::vector<std::string> columns_;
-    std::vector<std::string> pending_;
-    bool hasPending_ = false;
     bool headerDone_ = false;
-    int rows_ = 0;
 };
 
 std::vector<std::string> splitPath(const std::string& path) {

@@ -9,26 +9,42 @@
 
 namespace velloran::platform {
 
+namespace {
+
+// One entry as the listing reports it; `type` is the listing's d_type
+// (DT_UNKNOWN when not known). Links are followed.
+DirEntry makeEntry(const std::string& folder, std::string_view name, unsigned char type) {
+    DirEntry entry;
+    entry.name = std::string(name);
+    entry.hidden = !name.empty() && name.front() == '.';
+    if (type == DT_DIR) {
+        entry.isDirectory = true;
+    } else if (type == DT_UNKNOWN || type == DT_LNK) {
+        // Links are followed; some file systems do not fill in the type.
+        struct stat st;
+        entry.isDirectory = stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    return entry;
+}
+
+}  // namespace
+
 bool forEachEntry(const std::string& folder, const std::function<bool(const DirEntry&)>& visit) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     while (const dirent* e = readdir(dir)) {
         const std::string_view name = e->d_name;
         if (name == "." || name == "..") continue;
-        DirEntry entry;
-        entry.name = std::string(name);
-        entry.hidden = name.front() == '.';
-        if (e->d_type == DT_DIR) {
-            entry.isDirectory = true;
-        } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            // Links are followed; some file systems do not fill in the type.
-            struct stat st;
-            entry.isDirectory =
-                stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!visit(entry)) break;
+        if (!visit(makeEntry(folder, name, e->d_type))) break;
     }
     closedir(dir);
+    return true;
+}
+
+bool entryAt(const std::string& folder, const std::string& name, DirEntry& out) {
+    struct stat st;
+    if (name.empty() || lstat(joinPath(folder, name).c_str(), &st) != 0) return false;
+    out = makeEntry(folder, name, static_cast<unsigned char>(IFTODT(st.st_mode)));
     return true;
 }
 

@@ -19,6 +19,10 @@ struct DirEntry {
 // false when the folder cannot be opened.
 bool forEachEntry(const std::string& folder, const std::function<bool(const DirEntry&)>& visit);
 bool listDirectory(const std::string& folder, std::vector<DirEntry>& out);
+// The entry `name` of `folder` as a listing of the folder would report it
+// (the change watcher looks at one entry at a time). False when it does not
+// exist.
+bool entryAt(const std::string& folder, const std::string& name, DirEntry& out);
 
 bool fileExists(const std::string& path);  // any kind of entry
 bool isDirectory(const std::string& path);

@@ -1,7 +1,10 @@
-// The shipped English language file holds every text the program looks up,
-// each short enough for the lookup, and the names that must differ do.
+// Each shipped language file holds every text the program looks up, each
+// short enough for the lookup, and the names that must differ do; the
+// translations have exactly the sections and keys of the English file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,13 +12,44 @@
 #include "app/configuration.h"
 #include "app/media_files_texts.h"
 #include "platform/ini.h"
+#include "platform/text.h"
 
 namespace velloran::app {
 namespace {
 
-const std::string kShippedFile =
-    std::string(VELLORAN_RES_DIR) + "/language/language_configure00.ini";
+std::string shippedFile(const std::string& number) {
+    return std::string(VELLORAN_RES_DIR) + "/language/language_configure" + number + ".ini";
+}
+const std::vector<std::string> kLanguages{"00", "01", "02", "03", "04", "05"};
 constexpr char kAbsent[] = "<absent from the file>";
+
+size_t characterCount(const std::string& utf8) {
+    size_t count = 0;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+// Section -> key -> text, as the file lists them (comments and blank lines
+// left out), to compare the structure of two files.
+using IniEntries = std::map<std::string, std::map<std::string, std::string>>;
+
+IniEntries readEntries(const std::string& path) {
+    IniEntries entries;
+    std::ifstream in(path, std::ios::binary);
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            entries[section];
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        entries[section][line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return entries;
+}
 
 struct SectionKeys {
     const char* section;
@@ -90,19 +124,56 @@ std::vector<SectionKeys> lookedUpKeys() {
     return table;
 }
 
-TEST(ShippedLanguageFile, HoldsEveryLookedUpTextWithinTheLookupSize) {
+class ShippedLanguageFile : public ::testing::TestWithParam<std::string> {
+  protected:
+    const std::string kShippedFile = shippedFile(GetParam());
+};
+
+TEST_P(ShippedLanguageFile, HoldsEveryLookedUpTextWithinTheLookupSize) {
     for (const SectionKeys& entry : lookedUpKeys()) {
         for (const std::string& key : entry.keys) {
             const std::string text =
                 platform::iniReadString(kShippedFile, entry.section, key, kAbsent, 4096);
             EXPECT_NE(text, kAbsent) << "[" << entry.section << "] " << key;
             EXPECT_FALSE(text.empty()) << "[" << entry.section << "] " << key;
-            EXPECT_LT(text.size(), kLanguageTextSize) << "[" << entry.section << "] " << key;
+            EXPECT_LT(characterCount(text), kLanguageTextSize)
+                << "[" << entry.section << "] " << key;
         }
     }
 }
 
-TEST(ShippedLanguageFile, NamesThatIdentifyThingsDiffer) {
+TEST_P(ShippedLanguageFile, HasExactlyTheSectionsAndKeysOfTheEnglishFile) {
+    const IniEntries english = readEntries(shippedFile("00"));
+    const IniEntries translated = readEntries(kShippedFile);
+    ASSERT_FALSE(english.empty());
+    for (const auto& [section, keys] : english) {
+        const auto found = translated.find(section);
+        ASSERT_NE(found, translated.end()) << "[" << section << "]";
+        for (const auto& [key, text] : keys) {
+            EXPECT_TRUE(found->second.count(key)) << "[" << section << "] " << key << " missing";
+        }
+        for (const auto& [key, text] : found->second) {
+            EXPECT_TRUE(keys.count(key)) << "[" << section << "] " << key << " not in English";
+            EXPECT_FALSE(text.empty()) << "[" << section << "] " << key;
+            EXPECT_TRUE(platform::isValidUtf8(text)) << "[" << section << "] " << key;
+            EXPECT_LT(characterCount(text), kLanguageTextSize) << "[" << section << "] " << key;
+        }
+    }
+    for (const auto& [section, keys] : translated) {
+        EXPECT_TRUE(english.count(section)) << "[" << section << "] not in English";
+    }
+    // Switches and file extensions are data, not words: they stay as English has them.
+    for (const char* key : {"Media_Files_Enable", "Hide_Server_Error_Popup"}) {
+        EXPECT_EQ(translated.at("PropertySheet").at(key), english.at("PropertySheet").at(key));
+    }
+    for (const auto& [key, text] : english.at("MediaFiles")) {
+        if (key != "Tag_Name") {
+            EXPECT_EQ(translated.at("MediaFiles").at(key), text) << key;
+        }
+    }
+}
+
+TEST_P(ShippedLanguageFile, NamesThatIdentifyThingsDiffer) {
     const MediaFilesTexts texts = readMediaFilesTexts(kShippedFile);
     std::set<std::string> containers;
     for (size_t i = 0; i < kContainerCount; ++i) {
@@ -127,6 +198,9 @@ TEST(ShippedLanguageFile, NamesThatIdentifyThingsDiffer) {
     EXPECT_EQ(texts.subtitleExtensions[0], "srt");
     EXPECT_EQ(texts.subtitleExtensions[1], "lrc");
 }
+
+INSTANTIATE_TEST_SUITE_P(EachLanguage, ShippedLanguageFile, ::testing::ValuesIn(kLanguages),
+                         [](const auto& info) { return "language" + info.param; });
 
 }  // namespace
 }  // namespace velloran::app

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -35,7 +36,15 @@ class CountingSink : public MemoryRowSink {
         ++columnSwitches;
         MemoryRowSink::deleteAllColumns();
     }
+    // The fill reads each cell's column title on its own thread: a delay here
+    // slows the fill down cell by cell, outside every lock.
+    std::string columnTitle(int column) const override {
+        if (int delay = titleDelayMicros.load())
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        return MemoryRowSink::columnTitle(column);
+    }
     std::atomic<int> columnSwitches{0};
+    std::atomic<int> titleDelayMicros{0};
 };
 
 // Polls `done` until it holds or two seconds pass.
@@ -164,10 +173,9 @@ TEST_F(ListFillTest, NewSelectionStopsTheRunningFill) {
     ASSERT_NE(jazz, kNoItem);
 
     std::atomic<int> cells{0};
-    sink_.setCellObserver([&](int, int) {
-        ++cells;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    });
+    sink_.setCellObserver([&](int, int) { ++cells; });
+    sink_.titleDelayMicros = 1000;
+    const size_t mark = sink_.fillEvents().size();
     tree_.select(all);
     ASSERT_TRUE(eventually([&] { return sink_.rows().size() >= 2; }));
     tree_.select(jazz);
@@ -178,6 +186,48 @@ TEST_F(ListFillTest, NewSelectionStopsTheRunningFill) {
     const Rows rows = sink_.rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(cell(rows[0], "Title"), "zz");
+    // Each fill told the list when it started and how it ended.
+    const Lines allEvents = sink_.fillEvents();
+    const Lines events(allEvents.begin() + mark, allEvents.end());
+    ASSERT_GE(events.size(), 5u);
+    EXPECT_EQ(events.front(), "started");
+    EXPECT_EQ(events[events.size() - 3], "started");
+    EXPECT_EQ(events[events.size() - 2], "progress 1");
+    EXPECT_EQ(events.back(), "finished 1");
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const std::string& e) { return e.rfind("cancelled ", 0) == 0; }),
+              1);
+}
+
+TEST_F(ListFillTest, RowsArriveWholeInBatches) {
+    constexpr int kTracks = 600;
+    for (int i = 0; i < kTracks; ++i) {
+        const std::string name = "t" + std::to_string(1000 + i);
+        put("Songs/" + name + ".mp3", mp3File(name, "Ann", "", "Pop"));
+    }
+    share("Songs", "Songs");
+    const size_t mark = sink_.fillEvents().size();
+    const int batchesBefore = sink_.batches();
+    std::atomic<int> cells{0};
+    sink_.setCellObserver([&](int, int) { ++cells; });
+    const Rows rows = selectPath({"Music", "All Tracks"});
+    ASSERT_EQ(rows.size(), size_t(kTracks));
+    EXPECT_EQ(cells, kTracks * 10);
+    for (int i = 0; i < kTracks; ++i) {
+        ASSERT_EQ(cell(rows[i], "Title"), "t" + std::to_string(1000 + i));
+        ASSERT_EQ(cell(rows[i], "Artist"), "Ann");
+    }
+    // Far fewer deliveries than rows, and the count reported after each.
+    const int batches = sink_.batches() - batchesBefore;
+    EXPECT_GE(batches, 3);  // the first row alone, then at most 256 at a time
+    EXPECT_LT(batches, kTracks / 4);
+    const Lines allEvents = sink_.fillEvents();
+    const Lines events(allEvents.begin() + mark, allEvents.end());
+    ASSERT_EQ(events.size(), size_t(batches) + 2);
+    EXPECT_EQ(events.front(), "started");
+    EXPECT_EQ(events[1], "progress 1");
+    EXPECT_EQ(events[events.size() - 2], "progress " + std::to_string(kTracks));
+    EXPECT_EQ(events.back(), "finished " + std::to_string(kTracks));
 }
 
 TEST_F(ListFillTest, PlaylistRowsInFileOrder) {

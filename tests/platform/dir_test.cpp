@@ -36,7 +36,14 @@ TEST(Dir, ListsEntriesWithTheirAttributes) {
         EXPECT_EQ(entries[i].name, expected[i].name);
         EXPECT_EQ(entries[i].isDirectory, expected[i].isDirectory) << expected[i].name;
         EXPECT_EQ(entries[i].hidden, expected[i].hidden) << expected[i].name;
+        // One entry looked at alone reads as the listing reports it.
+        DirEntry one;
+        ASSERT_TRUE(entryAt(dir.path(), expected[i].name, one));
+        EXPECT_EQ(one.isDirectory, expected[i].isDirectory) << expected[i].name;
+        EXPECT_EQ(one.hidden, expected[i].hidden) << expected[i].name;
     }
+    DirEntry gone;
+    EXPECT_FALSE(entryAt(dir.path(), "missing", gone));
     int visited = 0;
     EXPECT_TRUE(forEachEntry(dir.path(), [&](const DirEntry&) { return ++visited < 2; }));
     EXPECT_EQ(visited, 2);

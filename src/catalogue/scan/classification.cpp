@@ -69,19 +69,6 @@ bool isPicturePlaylistExtension(std::string_view extension) {
     return false;
 }
 
-bool typeListAllows(const std::vector<std::string>& typeList, std::string_view extension) {
-    if (extension.empty()) return false;
-    std::string bare = platform::toLower(extension.substr(1));
-    if (bare.empty()) {
-        // The empty text occurs in every entry (a name ending in ".").
-        return !typeList.empty();
-    }
-    for (const auto& entry : typeList) {
-        if (entry.find(bare) != std::string::npos) return true;
-    }
-    return false;
-}
-
 std::string fileTitle(std::string_view name) {
     std::u16string wide = platform::utf8ToUtf16(platform::toLower(name));
     if (wide.size() >= 80) {

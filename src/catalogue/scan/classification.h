@@ -30,10 +30,6 @@ bool isPlaylistExtension(std::string_view extension);
 // the folder's "JpgPlaylist.sls".
 bool isPicturePlaylistExtension(std::string_view extension);
 
-// The scan type test: the extension without its dot, in lower case, must occur
-// inside one of the entries (plain, case-sensitive substring search).
-bool typeListAllows(const std::vector<std::string>& typeList, std::string_view extension);
-
 // The title of a row built from the name: the name in lower case, whole when
 // it has fewer than 80 characters, else its first 78.
 std::string fileTitle(std::string_view name);

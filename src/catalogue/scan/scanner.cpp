@@ -3,6 +3,7 @@
 #include "app/folders.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/statements.h"
+#include "catalogue/scan/catalogue_rule.h"
 #include "catalogue/scan/chosen_folder.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/jpg_playlist.h"
@@ -129,25 +130,39 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
     platform::forEachEntry(state.folder, [&](const platform::DirEntry& entry) {
         if (!first && cancelled()) return false;
         first = false;
-        if (entry.hidden) return true;
-        if (!platform::isValidUtf8(entry.name)) {
-            // The catalogue holds UTF-8 text only, and a repaired name would
-            // no longer lead to the file.
-            std::printf("not catalogued (the name is not UTF-8): %s\n",
-                        platform::toValidUtf8(state.folder + entry.name).c_str());
-            return true;
-        }
-        if (!entry.isDirectory) {
-            if (isPicturePlaylistExtension(fileExtension(entry.name))) playlist.append(entry.name);
-            classifyIn(state, entry, progress);
-            return true;
-        }
-        std::string path = state.folder + entry.name + platform::kPathSeparator;
-        if (env_.sharedFolders && env_.sharedFolders->contains(path)) return true;
-        addSubfolder(entry.name, state.folder, state.root, 1);
+        visitEntry(state, entry, progress);
         return true;
     });
     return 0;
+}
+
+bool Scanner::visitEntry(FolderState& state, const platform::DirEntry& entry, int progress) {
+    LeftOut why = entryLeftOut({state.folder, state.root}, entry);
+    if (why == LeftOut::NotUtf8)
+        std::printf("not catalogued (%s): %s\n", leftOutReason(why),
+                    platform::toValidUtf8(state.folder + entry.name).c_str());
+    if (why != LeftOut::No) return false;
+    if (!entry.isDirectory) {
+        if (state.playlist && isPicturePlaylistExtension(fileExtension(entry.name)))
+            state.playlist->append(entry.name);
+        long before = files_;
+        classifyIn(state, entry, progress);
+        return files_ != before;
+    }
+    std::string path = state.folder + entry.name + platform::kPathSeparator;
+    if (env_.sharedFolders && env_.sharedFolders->contains(path)) return false;
+    addSubfolder(entry.name, state.folder, state.root, 1);
+    return true;
+}
+
+bool Scanner::catalogueEntry(const std::string& folder, const std::string& sharedRoot,
+                             const std::string& name) {
+    platform::DirEntry entry;
+    if (!platform::entryAt(folder, name, entry)) return false;
+    FolderState state;
+    state.folder = platform::withTrailingSeparator(folder);
+    state.root = platform::withTrailingSeparator(sharedRoot);
+    return visitEntry(state, entry, 0);
 }
 
 int Scanner::classifyFile(const std::string& folder, const std::string& sharedRoot,
@@ -158,18 +173,19 @@ int Scanner::classifyFile(const std::string& folder, const std::string& sharedRo
     return classifyIn(state, entry, progress);
 }
 
-bool Scanner::typeAccepted(FolderState& state, std::string_view extension) {
+bool Scanner::typeAccepted(FolderState& state, std::string_view name) {
     // A fresh snapshot for every file (the File Types page may replace the
-    // list meanwhile); the answers are kept while the snapshot stays the same.
+    // list meanwhile); the answers are kept per extension while the snapshot
+    // stays the same.
     app::ScanTypeSnapshot types = env_.typeList();
     if (types != state.types) {
         state.types = types;
         state.accepted.clear();
     }
-    std::string key(extension);
+    std::string key(fileExtension(name));
     auto it = state.accepted.find(key);
     if (it != state.accepted.end()) return it->second;
-    bool ok = types && typeListAllows(*types, extension);
+    bool ok = types && fileTypeLeftOut(*types, name) == LeftOut::No;
     state.accepted.emplace(std::move(key), ok);
     return ok;
 }
@@ -199,9 +215,8 @@ void Scanner::queueInsert(Row row, int (*insert)(db::SqliteDb&, const Row&)) {
 }
 
 int Scanner::classifyIn(FolderState& state, const platform::DirEntry& entry, int progress) {
+    if (!typeAccepted(state, entry.name)) return 1;
     std::string_view extension = fileExtension(entry.name);
-    if (extension.empty()) return 1;
-    if (!typeAccepted(state, extension)) return 1;
     std::string path = state.folder + entry.name;
     if (progress == 1 && env_.observer) env_.observer->showScanningPath(path);
 

@@ -70,6 +70,12 @@ class Scanner {
     // Classifies one file of `folder` and writes its row; always 1.
     int classifyFile(const std::string& folder, const std::string& sharedRoot,
                      const platform::DirEntry& entry, int progress);
+    // One entry of `folder`, found there now, under the same rule as the walk
+    // applies to each entry it lists: a file gets its row, a folder is
+    // recorded and walked (the picture list is left to the caller). False
+    // when it is gone or left out.
+    bool catalogueEntry(const std::string& folder, const std::string& sharedRoot,
+                        const std::string& name);
     // Records one folder found by the walk and walks it.
     void addSubfolder(const std::string& name, const std::string& parent,
                       const std::string& sharedRoot, int progress);
@@ -89,7 +95,9 @@ class Scanner {
   private:
     struct FolderState;
     int classifyIn(FolderState& state, const platform::DirEntry& entry, int progress);
-    bool typeAccepted(FolderState& state, std::string_view extension);
+    // The walk's step for one listed entry; true when something was catalogued.
+    bool visitEntry(FolderState& state, const platform::DirEntry& entry, int progress);
+    bool typeAccepted(FolderState& state, std::string_view name);
     void wrote();
     // Queues the insert of one row on the writer.
     template <typename Row>

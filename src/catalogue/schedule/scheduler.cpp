@@ -1,6 +1,10 @@
 #include "catalogue/schedule/scheduler.h"
 
+#include <algorithm>
+
 #include "app/configuration.h"
+#include "platform/dir.h"
+#include "platform/ini.h"
 #include "platform/registry.h"
 
 namespace velloran::catalogue {
@@ -41,14 +45,47 @@ std::vector<std::string> scheduleListTexts() {
     return texts;
 }
 
-uint32_t periodInterval(const std::string& stored, SchedulerHost& host) {
-    for (const auto& p : kSchedulePeriods) {
-        if (stored == app::languageText(kDialogSection, p.listKey)) {
-            host.setScheduleLabel("\t" + app::languageText(kPageSection, p.statusKey));
-            return p.intervalMs;
+std::optional<size_t> storedSchedulePeriod(const std::string& stored) {
+    const std::vector<std::string> current = scheduleListTexts();
+    for (size_t i = 0; i < current.size(); ++i) {
+        if (stored == current[i]) return i;
+    }
+    // The text was stored under another language: find the language file that
+    // lists it, in file name order so that the answer does not depend on the
+    // order of the folder listing.
+    const std::string languageFile = app::LanguageFilePath();
+    const size_t slash = languageFile.rfind('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string folder = languageFile.substr(0, slash);
+    std::vector<platform::DirEntry> entries;
+    if (!platform::listDirectory(folder, entries)) return std::nullopt;
+    std::vector<std::string> files;
+    for (const auto& entry : entries) {
+        const std::string& name = entry.name;
+        if (!entry.isDirectory && name.rfind("language_configure", 0) == 0 && name.size() > 4 &&
+            name.compare(name.size() - 4, 4, ".ini") == 0) {
+            files.push_back(folder + "/" + name);
         }
     }
-    return kFallbackIntervalMs;
+    std::sort(files.begin(), files.end());
+    for (const std::string& file : files) {
+        if (file == languageFile) continue;
+        for (size_t i = 0; i < kSchedulePeriods.size(); ++i) {
+            const std::string text =
+                platform::iniReadString(file, kDialogSection, kSchedulePeriods[i].listKey,
+                                        app::kMissingText, app::kLanguageTextSize);
+            if (text != app::kMissingText && stored == text) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t periodInterval(const std::string& stored, SchedulerHost& host) {
+    const std::optional<size_t> period = storedSchedulePeriod(stored);
+    if (!period) return kFallbackIntervalMs;
+    const SchedulePeriod& p = kSchedulePeriods[*period];
+    host.setScheduleLabel("\t" + app::languageText(kPageSection, p.statusKey));
+    return p.intervalMs;
 }
 
 void armScheduler(SchedulerHost& host) {
@@ -71,11 +108,9 @@ SchedulerDialogView openSchedulerDialog() {
     view.items = scheduleListTexts();
     auto stored = readStoredSchedule();
     if (stored && *stored != kSchedulerOff) {
-        for (size_t i = 0; i < view.items.size(); ++i) {
-            if (view.items[i] == *stored) {
-                state.selected = static_cast<int>(i);
-                state.periodChosen = true;
-            }
+        if (const std::optional<size_t> period = storedSchedulePeriod(*stored)) {
+            state.selected = static_cast<int>(*period);
+            state.periodChosen = true;
         }
     }
     view.selected = state.selected;

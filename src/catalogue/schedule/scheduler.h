@@ -57,9 +57,16 @@ bool storeSchedule(const std::string& text);
 // The six list texts of the language in force, in table order.
 std::vector<std::string> scheduleListTexts();
 
-// The interval of a stored text (exact, case-sensitive match with the list
-// texts); on a match the label shows TAB + the period's status text. No match:
-// kFallbackIntervalMs and the label is left as it is.
+// The period (index into kSchedulePeriods) that a stored text names: an exact,
+// case-sensitive match with the list texts of the language in force, else with
+// those of the other language files beside it (a period chosen before the user
+// switched the language keeps its meaning); nullopt when no language file
+// knows the text.
+std::optional<size_t> storedSchedulePeriod(const std::string& stored);
+
+// The interval of a stored text (storedSchedulePeriod); on a match the label
+// shows TAB + the period's status text. No match: kFallbackIntervalMs and the
+// label is left as it is.
 uint32_t periodInterval(const std::string& stored, SchedulerHost& host);
 
 // At page start: off (missing or "NOVALUE") shows TAB + "Scheduler_Disable_Words"

@@ -4,6 +4,7 @@
 #include "catalogue/db/queries.h"
 #include "catalogue/db/statements.h"
 #include "catalogue/publish/publish.h"
+#include "catalogue/scan/catalogue_rule.h"
 #include "catalogue/scan/classification.h"
 #include "catalogue/scan/jpg_playlist.h"
 #include "catalogue/scan/scanner.h"
@@ -116,14 +117,9 @@ bool catalogueAppearedFolder(const std::string& path, const std::string& sharedR
     }
     // Every entry of the listing: files are classified, folders recorded and
     // walked (the first entry of the listing shows its progress).
-    bool first = true;
+    // Every entry of the listing, under the walk's own rule.
     platform::forEachEntry(folder, [&](const platform::DirEntry& entry) {
-        int progress = first ? 1 : 0;
-        first = false;
-        if (entry.isDirectory)
-            scanner.addSubfolder(entry.name, folder, root, progress);
-        else
-            scanner.classifyFile(folder, root, entry, 0);
+        scanner.catalogueEntry(folder, root, entry.name);
         return true;
     });
     scanner.endBatch();
@@ -148,9 +144,9 @@ ChangeOutcome applyChange(const std::string& watchedFolder, const ChangeRecord& 
     if (!record.isDirectory) {
         // The type filter takes the extension from the last '.' of the whole
         // path, as the scanner's filter does for a name.
-        std::string_view extension = scan::fileExtension(path);
         auto types = typeSnapshot(env);
-        if (!types || !scan::typeListAllows(*types, extension)) return ChangeOutcome::Ignored;
+        if (!types || scan::fileTypeLeftOut(*types, splitPath(path).name) != scan::LeftOut::No)
+            return ChangeOutcome::Ignored;
     }
 
     ChangeOutcome outcome = ChangeOutcome::Published;

@@ -86,7 +86,7 @@ EncodedText encodeText(std::string_view utf8) {
 }
 
 // Plans the rewrite from the old file's bytes. Reads frame headers only.
-bool plan(MediaFile& in, uint64_t size, Plan& p) {
+bool plan(MediaFile& in, uint64_t size, const MediaInfo& info, Plan& p) {
     uint8_t headBytes[kHeadSize];
     size_t got = in.readAt(0, headBytes, sizeof headBytes);
     if (got < std::min<uint64_t>(size, kHeadSize)) return false;
@@ -156,8 +156,11 @@ bool plan(MediaFile& in, uint64_t size, Plan& p) {
         if (framesEnd - pos - 10 < frameSize) return true;
         if (++frames > kMaxKeptFrames) return true;
         std::string_view id(reinterpret_cast<const char*>(fh), 4);
-        bool managed = id == "TCON" || id == "TALB" || id == "TPE1" || id == "TIT2" ||
-                       id == "COMM" || id == "TYER";
+        // Only the frames being written are replaced; a field the record
+        // leaves null keeps the file's own frame as it is.
+        bool managed = (id == "TCON" && info.genre) || (id == "TALB" && info.album) ||
+                       (id == "TPE1" && info.artist) || (id == "TIT2" && info.title) ||
+                       (id == "COMM" && info.comment) || (id == "TYER" && info.year);
         if (!managed) keep.kept.push_back({pos, 10 + uint64_t(frameSize)});
         pos += 10 + uint64_t(frameSize);
     }
@@ -225,7 +228,7 @@ int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWrite
         uint64_t size = 0;
         if (!in.size(size)) return -2;
         Plan p;
-        if (failsAt(TagWriteStep::ReadHead) || !plan(in, size, p)) return -1;
+        if (failsAt(TagWriteStep::ReadHead) || !plan(in, size, *info, p)) return -1;
 
         std::string tag;
         if (p.fresh) {

@@ -25,9 +25,9 @@ enum class TagWriteStep {
 using TagWriteFault = std::function<bool(TagWriteStep)>;
 
 // Rewrites the tag of the file at `path` with the record's genre, album,
-// artist, title, comment and year (null fields are not written). Returns 0,
-// -1 (null record, or the file cannot be read), -2 (a read, write or rename
-// failed; the original is untouched), 2 (out of memory).
+// artist, title, comment and year (a null field is not written: the file keeps its own frame).
+// Returns 0, -1 (null record, or the file cannot be read), -2 (a read, write or rename failed; the
+// original is untouched), 2 (out of memory).
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path,
                   const TagWriteFault& fault = nullptr);
 

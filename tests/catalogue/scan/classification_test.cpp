@@ -1,4 +1,5 @@
 #include "app/scan_type_list.h"
+#include "catalogue/scan/catalogue_rule.h"
 #include "catalogue/scan/classification.h"
 #include "catalogue/scan/jpg_playlist.h"
 #include "catalogue/scan/scanner.h"
@@ -34,17 +35,42 @@ TEST(Classification, ExtensionsByKindIgnoringCase) {
     EXPECT_FALSE(isPicturePlaylistExtension(".txt"));
 }
 
-TEST(Classification, ScanTypeListIsASubstringTest) {
+TEST(Classification, OneRuleForWhatIsCatalogued) {
     const auto& defaults = app::defaultScanTypes();
-    EXPECT_TRUE(typeListAllows(defaults, ".MP3"));
-    EXPECT_TRUE(typeListAllows(defaults, ".m2v"));
-    // In the classification table, but in no default entry.
-    EXPECT_FALSE(typeListAllows(defaults, ".rmp"));
-    EXPECT_FALSE(typeListAllows(defaults, ".asx"));
-    EXPECT_FALSE(typeListAllows(defaults, ".wmv"));
-    // Descriptive text takes part: "audio" occurs in "(lpcm audio)".
-    EXPECT_TRUE(typeListAllows(defaults, ".audio"));
-    EXPECT_FALSE(typeListAllows({}, ".mp3"));
+    auto withWmv = defaults;
+    withWmv.push_back(app::kWmvScanType);
+    struct Case {
+        const char* name;
+        bool directory;
+        const app::ScanTypeEntries& types;
+        LeftOut expected;
+    } cases[] = {
+        {"song.MP3", false, defaults, LeftOut::No},
+        {"clip.m2v", false, defaults, LeftOut::No},
+        // In the classification table, but in no default entry.
+        {"a.rmp", false, defaults, LeftOut::TypeNotListed},
+        {"a.asx", false, defaults, LeftOut::TypeNotListed},
+        {"a.wmv", false, defaults, LeftOut::TypeNotListed},
+        {"a.WMV", false, withWmv, LeftOut::No},
+        // Descriptive text takes part in the substring test, the table decides.
+        {"x.audio", false, defaults, LeftOut::NotMedia},
+        {"noextension", false, defaults, LeftOut::NotMedia},
+        {"trailingdot.", false, defaults, LeftOut::NotMedia},
+        {"notes.txt", false, defaults, LeftOut::TypeNotListed},
+        {"song.mp3", false, {}, LeftOut::TypeNotListed},
+        {".dot.jpg", false, defaults, LeftOut::Hidden},
+        {".hidden", true, defaults, LeftOut::Hidden},
+        {"caf\xE9.mp3", false, defaults, LeftOut::NotUtf8},
+        {"caf\xE9", true, defaults, LeftOut::NotUtf8},
+        {"Album.2020", true, defaults, LeftOut::No},
+    };
+    for (const auto& c : cases) {
+        platform::DirEntry entry;
+        entry.name = c.name;
+        entry.isDirectory = c.directory;
+        entry.hidden = c.name[0] == '.';
+        EXPECT_EQ(leftOut({"/m/", "/m/"}, entry, c.types), c.expected) << c.name;
+    }
 }
 
 TEST(Classification, TitlesAreLowerCaseAndCutFrom80Characters) {

@@ -117,7 +117,34 @@ TEST_F(SchedulerTest, CancelKeepsTheScheduleInForce) {
     EXPECT_EQ(readStoredSchedule(), std::optional<std::string>("1 hour"));
 }
 
-TEST_F(SchedulerTest, StoredTextOfAnotherLanguageArmsOneHourAndLeavesTheLabel) {
+TEST_F(SchedulerTest, StoredTextChosenUnderAnotherShippedLanguageKeepsItsPeriod) {
+    // The user chose "every 12 hours" in English, then switched to German.
+    fs::create_directories(dir_ / "language");
+    for (const char* number : {"00", "01", "05"}) {
+        const std::string name = std::string("language_configure") + number + ".ini";
+        fs::copy_file(fs::path(VELLORAN_RES_DIR) / "language" / name, dir_ / "language" / name);
+    }
+    const fs::path german = dir_ / "language" / "language_configure01.ini";
+    velloran::app::setConfigurationForTesting((dir_ / "consumer.ini").string(), german.string(),
+                                              "HALMERIX");
+    ASSERT_TRUE(storeSchedule("12 hours"));
+
+    RecordingHost host;
+    armScheduler(host);
+    EXPECT_EQ(host.timers.at(kRefreshTimerId), 43200000u);
+    EXPECT_EQ(host.label, "\tAktualisierung alle 12 Stunden.");
+    const SchedulerDialogView view = openSchedulerDialog();
+    EXPECT_TRUE(view.timeOn);
+    EXPECT_EQ(view.items.at(view.selected), "12 Stunden");
+
+    // Text of a language listed after the one in force (Japanese) is found as well.
+    ASSERT_TRUE(storeSchedule("30 分"));
+    RecordingHost again;
+    armScheduler(again);
+    EXPECT_EQ(again.timers.at(kRefreshTimerId), 1800000u);
+}
+
+TEST_F(SchedulerTest, StoredTextThatNoLanguageFileKnowsArmsOneHourAndLeavesTheLabel) {
     ASSERT_TRUE(storeSchedule("4 Stunden"));
     RecordingHost host;
     armScheduler(host);

@@ -71,22 +71,22 @@ TEST_F(Id3Writer, FileWithoutTagGrowsByExactlyTheNewTag) {
 
 TEST_F(Id3Writer, KeepsOtherFramesReplacesManagedOnesAndDropsPadding) {
     std::string picture = id3Frame(3, "APIC", "\0image/png\0\x03\0PNGDATA"s);
-    std::string old = id3Tag(3,
-                             {id3Frame(3, "TIT2", "\0Old title"s), picture,
-                              id3Frame(3, "TYER",
-                                       "\0"
-                                       "1990"s),
-                              id3Frame(3, "COMM", "\0eng\0c"s)},
-                             500);
+    std::string year = id3Frame(3, "TYER",
+                                "\0"
+                                "1990"s);
+    std::string old = id3Tag(
+        3, {id3Frame(3, "TIT2", "\0Old title"s), picture, year, id3Frame(3, "COMM", "\0eng\0c"s)},
+        500);
     std::string path = dir.write("tagged.mp3", old + audio);
     MediaInfo info = tags("New", nullptr, "Album", "Rock", "nice", nullptr);
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     std::string after = readAll(path);
 
+    // The frames not being written stay byte for byte, the year among them.
     std::string frames;
-    uint64_t end = WriteId3v2Frames(frames, 10 + picture.size(), &info, 3);
+    uint64_t end = WriteId3v2Frames(frames, 10 + picture.size() + year.size(), &info, 3);
     ASSERT_EQ(after.size(), end + audio.size());  // no padding left
-    EXPECT_EQ(after.substr(10, picture.size()), picture);
+    EXPECT_EQ(after.substr(10, picture.size() + year.size()), picture + year);
     EXPECT_EQ(after.substr(size_t(end)), audio);
 
     MediaInfo back = readBack(path);
@@ -94,7 +94,7 @@ TEST_F(Id3Writer, KeepsOtherFramesReplacesManagedOnesAndDropsPadding) {
     EXPECT_EQ(text(back.album), "Album");
     EXPECT_EQ(text(back.genre), "Rock");
     EXPECT_EQ(text(back.comment), "nice");
-    EXPECT_EQ(text(back.year), "<absent>");  // a null year removes the old frame
+    EXPECT_EQ(text(back.year), "1990");
 }
 
 TEST_F(Id3Writer, LeadingId3v1BlockIsReplacedAndTrailingOneTravelsAlong) {
