@@ -62,12 +62,15 @@ bool enterProgramFolder(const char* command, const Arguments& args, CommonOption
 bool takeCommonOptions(std::vector<std::string>& args, CommonOptions& options) {
     std::vector<std::string> rest;
     bool ended = false;
+    bool help = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (ended) {
             rest.push_back(a);
         } else if (a == "--") {
             ended = true;
+        } else if (a == "--help" || a == "-h") {
+            help = true;
             rest.push_back(a);
         } else if (a == "--dir") {
             if (i + 1 >= args.size()) {
@@ -86,7 +89,8 @@ bool takeCommonOptions(std::vector<std::string>& args, CommonOptions& options) {
         }
     }
     args.swap(rest);
-    return enterFolder("", options);
+    // The help needs no program folder.
+    return help || enterFolder("", options);
 }
 
 bool refuseWhileControlPanelRuns(const char* command) {
