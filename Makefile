@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build stage run test bench fuzz fuzz-long clean format
+.PHONY: all bootstrap configure build stage run test bench fuzz fuzz-long clean format screenshots
 
 all: stage
 
@@ -29,6 +29,11 @@ run: configure
 
 test: stage
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Renders the desktop program's windows into docs/screenshots/ (on Xvfb).
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target velloran-screenshots
+	@scripts/screenshots $(BUILD)
 
 bench: stage
 	@VELLORAN_BOOTSTRAP_BENCH=1 scripts/bootstrap

@@ -22,6 +22,24 @@ inline constexpr uint64_t kCopyDataServerFound = 66;    // a media server was fo
 inline constexpr uint64_t kCopyDataServerGone = 88;     // a media server is gone
 inline constexpr uint64_t kCopyDataClientStatus = 320;  // status of a client transfer
 
+// --- Window messages of the main window ----------------------------------------
+// Private messages that cross a process or a window keep their numbers: other
+// programs (the catalogue upgrade, the updater, scripts) send them by number.
+inline constexpr uint32_t WM_TRAY_NOTIFY = 1224;    // 0x4C8: the tray icon's mouse events
+inline constexpr uint32_t WM_RADIO_CHANGED = 1474;  // 0x5C2: a radio link was dropped
+inline constexpr uint32_t WM_RADIO_REFRESH = 1484;  // 0x5CC: to the radio page: reload the list
+inline constexpr uint32_t WM_REQUEST_EXIT = 1494;   // 0x5D6: run Exit (from other programs)
+inline constexpr uint32_t WM_REQUEST_HIDE = 1694;   // 0x69E: hide the main window
+inline constexpr uint32_t WM_REQUEST_SHOW = 1794;   // 0x702: show the main window again
+static_assert(WM_TRAY_NOTIFY == 0x4C8 && WM_RADIO_CHANGED == 0x5C2 && WM_RADIO_REFRESH == 0x5CC);
+static_assert(WM_REQUEST_EXIT == 0x5D6 && WM_REQUEST_HIDE == 0x69E && WM_REQUEST_SHOW == 0x702);
+
+// Commands of the "TaskBarOperate" menu (the tray icon's and the drop window's).
+inline constexpr int kCommandShowMediaServer = 32771;
+inline constexpr int kCommandShowDropWindow = 32772;
+inline constexpr int kCommandAbout = 32773;
+inline constexpr int kCommandExit = 32774;
+
 // A window closed at exit when it exists.
 inline constexpr char kContentAggregationTitle[] = "Content Aggregation";
 

@@ -29,9 +29,15 @@ inline constexpr char kSharedFolders[] = "select * from sharedfolder order by Pa
 // ?1: the parent folder, with its trailing separator.
 inline constexpr char kSubfolders[] =
     "select SubFolderName FROM subfolder WHERE ParentDir=?1 order by SubFolderName";
-inline constexpr char kGenres[] = "select genre from audio group by genre order by genre";
-inline constexpr char kArtists[] = "select artist from audio group by artist order by artist";
-inline constexpr char kAlbums[] = "select album from audio group by album order by album";
+// Groups are formed without regard to letter case ("Others" from the name and
+// "others" from a tag are one group); the stored values stay as they are, and
+// a group shows its smallest spelling ("Others" before "others").
+inline constexpr char kGenres[] =
+    "select min(genre) from audio group by genre collate nocase order by 1";
+inline constexpr char kArtists[] =
+    "select min(artist) from audio group by artist collate nocase order by 1";
+inline constexpr char kAlbums[] =
+    "select min(album) from audio group by album collate nocase order by 1";
 // ?1, ?2: kM3uPattern, kPlsPattern.
 inline constexpr char kPlaylists[] =
     "select filename from audio where (filename like ?1) or (filename like ?2)  order by title";
@@ -50,15 +56,19 @@ inline constexpr char kPhotosInFolder[] =
 inline constexpr char kTracksInFolder[] =
     "select filename from audio where ParentDir=?1 and filename not like '%.m3u' and filename "
     "not like '%.pls' order by title;";
-// ?1: the group's value, as the tree shows it.
+// ?1: the group's value, as the tree shows it; matched as the groups are
+// formed, without regard to letter case.
 inline constexpr char kTracksOfGenre[] =
-    "select filename from audio where Genre=?1 and filename not like '%.m3u' and filename not "
+    "select filename from audio where Genre=?1 collate nocase and filename not like '%.m3u' and "
+    "filename not "
     "like '%.pls' order by title";
 inline constexpr char kTracksOfArtist[] =
-    "select filename from audio where Artist=?1 and filename not like '%.m3u' and filename not "
+    "select filename from audio where Artist=?1 collate nocase and filename not like '%.m3u' and "
+    "filename not "
     "like '%.pls' order by title";
 inline constexpr char kTracksOfAlbum[] =
-    "select filename from audio where Album=?1 and filename not like '%.m3u' and filename not "
+    "select filename from audio where Album=?1 collate nocase and filename not like '%.m3u' and "
+    "filename not "
     "like '%.pls' order by title";
 
 }  // namespace velloran::browser::queries

@@ -8,6 +8,7 @@
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/sqlite_db.h"
 #include "catalogue/db/sqlite_recordset.h"
+#include "app/folders.h"
 #include "platform/named_mutex.h"
 
 #include <cstdio>
@@ -165,12 +166,20 @@ void ListFill::fillByQuery(SqliteDb& db, const FillRequest& r) {
         switch (r.kind) {
             case kKindMusic:
                 if (r.parentText == name(Container::MusicPlaylists)) {
-                    ReadPlaylistFile(r.playlistPath,
-                                     [this](const PlaylistTarget& target, int ordinal) {
-                                         const std::string* stream =
-                                             target.streamSource ? &*target.streamSource : nullptr;
-                                         AddAudioRow(target.path, ordinal, stream);
-                                     });
+                    const std::vector<std::string> roots = servedRoots(db);
+                    ReadPlaylistFile(
+                        r.playlistPath, [&](const PlaylistTarget& target, int ordinal) {
+                            const std::string* stream =
+                                target.streamSource ? &*target.streamSource : nullptr;
+                            // A playlist may name any file of the system; what the
+                            // server would not serve is listed as such, never read.
+                            const bool url = target.path.find("://") != std::string::npos;
+                            if (!url && !PlaylistEntryServed(target.path, roots)) {
+                                AddUnservedAudioRow(target.path, ordinal);
+                            } else {
+                                AddAudioRow(target.path, ordinal, stream);
+                            }
+                        });
                 } else if (r.parentText == name(Container::MusicGenres)) {
                     runQuery(db, queries::kTracksOfGenre, &r.itemText, kKindMusic, true);
                 } else if (r.parentText == name(Container::MusicArtists)) {
@@ -202,6 +211,16 @@ void ListFill::fillByQuery(SqliteDb& db, const FillRequest& r) {
                                                    : nullptr;
         if (query) runQuery(db, query, nullptr, r.kind, false);
     }
+}
+
+std::vector<std::string> ListFill::servedRoots(SqliteDb& db) const {
+    std::vector<std::string> roots;
+    SqliteRecordset rs;
+    rs.init(db, queries::kSharedFolders);
+    while (rs.next()) roots.push_back(rs.getText(1));
+    // The reserved playlist folder is catalogued like a shared folder.
+    roots.push_back(app::PlaylistDumpFolder());
+    return roots;
 }
 
 void ListFill::runQuery(SqliteDb& db, const char* query, const std::string* value, int kind,

@@ -43,6 +43,9 @@ constexpr const char* kThreadMutexName = "ThreadMutex";
 constexpr size_t kRowBatchRows = 256;
 constexpr std::chrono::milliseconds kRowBatchInterval{40};
 
+// The comment of a playlist entry that lies outside every shared folder.
+constexpr const char* kEntryNotServed = "not served: outside the shared folders";
+
 // What a fill needs to know about the selected item, taken on the UI thread
 // when the selection changes (the fill never touches the tree).
 struct FillRequest {
@@ -103,6 +106,10 @@ class ListFill {
     void AddAudioRow(const std::string& path, int row, const std::string* streamSource);
     void AddVideoRow(const std::string& path, int row);
     void AddImageRow(const std::string& path, int row);
+    // A playlist entry the server would not serve (outside every shared
+    // folder): its row is built from the path alone and says so in its
+    // comment; the file is never opened.
+    void AddUnservedAudioRow(const std::string& path, int row);
 
   private:
     struct Worker {
@@ -115,7 +122,9 @@ class ListFill {
     void fillByQuery(catalogue::db::SqliteDb& db, const FillRequest& request);
     void runQuery(catalogue::db::SqliteDb& db, const char* query, const std::string* value,
                   int kind, bool clearFirst);
-    void addRow(int kind, const std::string& path, int row, const std::string* streamSource);
+    void addRow(int kind, const std::string& path, int row, const std::string* streamSource,
+                bool unserved = false);
+    std::vector<std::string> servedRoots(catalogue::db::SqliteDb& db) const;
     void queueRow(ListRow row);
     // Hands the queued rows to the list, unless the fill has been cancelled.
     void flushRows();

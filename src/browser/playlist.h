@@ -6,11 +6,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velloran::browser {
 
-// Longest line piece read at once; a longer line is read in pieces of this
-// size, each piece counting as a line of its own.
+// Longest entry line, in bytes (its line end not counted). A longer line is
+// one entry that is skipped as too long, whatever its length.
 constexpr size_t kPlaylistLineBytes = 499;
 
 // The message printed to stderr when a playlist cannot be opened.
@@ -29,10 +30,12 @@ using PlaylistRowFn = std::function<void(const PlaylistTarget& target, int ordin
 // Turns one entry of the playlist at `playlistPath` into a media path:
 //   - an entry starting with a separator is taken from the root of the
 //     playlist's drive, which on this system is "/";
-//   - ".\" and "./" entries likewise, from "/" (not from the playlist's folder);
 //   - "http://" entries stay as they are and carry the playlist as stream source;
-//   - a bare file name is taken from the playlist's folder;
-//   - anything else stays as it is.
+//   - other URLs ("scheme://...") and paths with a drive letter ("C:\...")
+//     stay as they are;
+//   - every other entry is relative to the playlist's own folder ("a.mp3",
+//     "./a.mp3", "Artist/Album/01.mp3", "../x/a.mp3"), the way players write
+//     them; "." and ".." are resolved in the text.
 // Entries written with backslashes (playlists made on other systems) are read
 // with either separator.
 PlaylistTarget ResolvePlaylistEntry(const std::string& entry, const std::string& playlistPath);
@@ -40,8 +43,14 @@ PlaylistTarget ResolvePlaylistEntry(const std::string& entry, const std::string&
 // Reads the playlist and calls `row` for every accepted entry, in file order.
 // The format follows the extension, compared with its letter case: ".m3u" or
 // ".pls"; any other extension lists nothing. A playlist that cannot be opened
-// prints kPlaylistOpenFailed to stderr and lists nothing. Returns the number of
-// entries, or -1 when the file could not be opened.
+// prints kPlaylistOpenFailed to stderr and lists nothing. A line longer than
+// kPlaylistLineBytes is skipped (with a word on stderr) and takes no ordinal.
+// Returns the number of entries, or -1 when the file could not be opened.
 int ReadPlaylistFile(const std::string& path, const PlaylistRowFn& row);
+
+// Whether the server would serve `path`: it lies (with its symbolic links
+// resolved) inside one of `roots`, the shared folders with their trailing
+// separator. URLs are not paths and are never inside a root.
+bool PlaylistEntryServed(const std::string& path, const std::vector<std::string>& roots);
 
 }  // namespace velloran::browser

@@ -6,6 +6,7 @@
 
 #include "app/process_flags.h"
 #include "media/extract.h"
+#include "platform/text.h"
 
 namespace velloran::browser {
 
@@ -35,7 +36,12 @@ void ListFill::AddImageRow(const std::string& path, int row) {
     addRow(kKindPhoto, path, row, nullptr);
 }
 
-void ListFill::addRow(int kind, const std::string& path, int row, const std::string* streamSource) {
+void ListFill::AddUnservedAudioRow(const std::string& path, int row) {
+    addRow(kKindMusic, path, row, nullptr, true);
+}
+
+void ListFill::addRow(int kind, const std::string& path, int row, const std::string* streamSource,
+                      bool unserved) {
     // A cancelled fill writes no more cells; it need not parse the file either.
     if (!fillGoesOn()) return;
     const std::string extension = extensionOf(path);
@@ -44,6 +50,13 @@ void ListFill::addRow(int kind, const std::string& path, int row, const std::str
     switch (kind) {
         case kKindMusic:
             info_.audio = media::AudioSection{};
+            if (unserved) {
+                const size_t slash = path.rfind('/');
+                info_.audio.title.set(platform::toValidUtf8(
+                    slash == std::string::npos ? path : path.substr(slash + 1)));
+                info_.audio.comment.set(kEntryNotServed);
+                break;
+            }
             media::ExtractAudioInfo(
                 &info_, path, extension,
                 streamSource ? std::string_view(*streamSource) : std::string_view());
@@ -115,7 +128,7 @@ std::string ListFill::cellText(int kind, ColumnKey key, const std::string& path)
         case kAudioOwner:
             return orNotAvailable(a.slotC);
         case kAudioYear:
-            return orNotAvailable(a.slotD);
+            return orNotAvailable(a.year);
         case kAudioPlaylist:
             return orNotAvailable(a.slotE);
         case kAudioComments:

@@ -38,7 +38,6 @@ namespace velloran::cli {
 namespace {
 
 using catalogue::page::CommandResult;
-using catalogue::scan::FileKind;
 namespace scan = catalogue::scan;
 namespace page = catalogue::page;
 namespace db = catalogue::db;
@@ -56,16 +55,14 @@ class ProgressPrinter final : public scan::ScanObserver,
   public:
     explicit ProgressPrinter(bool show) : show_(show) {}
 
-    void fileCatalogued(FileKind kind, const std::string&) override {
-        ++files_;
-        if (kind == FileKind::Video) ++video_;
-        if (kind == FileKind::Picture) ++pictures_;
-        if (kind == FileKind::AudioTagged || kind == FileKind::AudioByName) ++audio_;
-        maybeShow();
-    }
-    void folderEntered(const std::string& folder) override {
-        ++folders_;
-        current_ = folder;
+    // The job hands the counts on at most every 50 ms.
+    void scanProgress(const scan::ScanProgress& progress) override {
+        files_ = progress.files;
+        folders_ = progress.folders;
+        audio_ = progress.audio;
+        video_ = progress.video;
+        pictures_ = progress.pictures;
+        current_ = progress.folder;
         maybeShow();
     }
     void setStatusText(const std::string& text) override { line(text); }
@@ -86,9 +83,6 @@ class ProgressPrinter final : public scan::ScanObserver,
   private:
     void maybeShow() {
         if (!show_) return;
-        auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) return;
-        last_ = now;
         std::string folder = current_;
         if (folder.size() > 48) folder = "..." + folder.substr(folder.size() - 45);
         std::fprintf(stderr, "\r\033[K%s, %s  %s", countOf(files_, "file", "files").c_str(),
@@ -105,7 +99,6 @@ class ProgressPrinter final : public scan::ScanObserver,
 
     bool show_;
     bool shown_ = false;
-    std::chrono::steady_clock::time_point last_;
     std::string current_;
     long files_ = 0, folders_ = 0, audio_ = 0, video_ = 0, pictures_ = 0;
 };
@@ -412,10 +405,14 @@ int runFolders(const std::vector<std::string>& args) {
         if (!s.options.json && !s.options.quiet) std::printf("no catalogue in this folder\n");
         return kExitOk;
     }
-    for (const auto& row : db::listSharedFolders(published)) {
-        int audio = db::countMediaUnderFolder(published, db::Table::Audio, row.fullPath);
-        int video = db::countMediaUnderFolder(published, db::Table::Video, row.fullPath);
-        int image = db::countMediaUnderFolder(published, db::Table::Image, row.fullPath);
+    const std::vector<db::SharedFolderRow> rows = db::listSharedFolders(published);
+    std::vector<std::string> paths;
+    for (const auto& row : rows) paths.push_back(row.fullPath);
+    const std::vector<db::FolderFileCounts> counts =
+        db::countFilesPerSharedFolder(published, paths);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const db::SharedFolderRow& row = rows[i];
+        int audio = counts[i].audio, video = counts[i].video, image = counts[i].image;
         if (s.options.json) {
             std::printf("{\"name\":%s,\"path\":%s,\"audio\":%d,\"video\":%d,\"image\":%d}\n",
                         jsonQuote(row.pathName).c_str(), jsonQuote(row.fullPath).c_str(), audio,

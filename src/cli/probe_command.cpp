@@ -217,7 +217,23 @@ int runProbe(const std::vector<std::string>& args) {
         if (!entry.empty()) {
             MediaFileInfo m;
             int returned = 1;
-            if (entry == "audio") {
+            // An entry given a file whose extension none of its parsers reads
+            // would fill its defaults (720*480 for a video) and look like a
+            // success: say that the entry does not read such a file.
+            const char* parser = entry == "audio"   ? audioParserForExtension(ext)
+                                 : entry == "video" ? videoParserForExtension(ext)
+                                                    : imageParserForExtension(ext);
+            if (!parser) {
+                const std::string message = "the " + entry + " entry reads no " +
+                                            (ext.empty() ? std::string("extension-less") : ext) +
+                                            " files";
+                m.audio.ok = m.video.ok = m.image.ok = 0;
+                m.audio.message.set(message);
+                m.video.message.set(message);
+                m.image.message.set(message);
+                returned = 0;
+                status = kExitFailed;
+            } else if (entry == "audio") {
                 returned = ExtractAudioInfo(&m, path, ext, path);
                 if (returned == 0 || m.audio.ok == 0) status = kExitFailed;
             } else if (entry == "video") {

@@ -58,6 +58,7 @@ void fillTag(TextSlot<150>& slot, const char* value) {
 
 void fillDefaults(AudioSection& a, std::string_view name) {
     a.bitrate = 0;
+    a.year.clear();
     a.album.set(kPlaceholderOthers);
     a.artist.set(kPlaceholderOthers);
     a.genre.set(kPlaceholderOthers);
@@ -140,6 +141,9 @@ int extractAudio(MediaFileInfo* out, const std::string& path, std::string_view e
         } else {
             a.comment.set(kPlaceholderNA);
         }
+        a.year.clear();
+        if (const char* year = GetMediaString(&info, "Year"); year && *year)
+            a.year.set(quoteReplaced(year, kTagChars));
         const char* title = GetMediaString(&info, "TITLE");
         if (title && *title)  // an empty title (a blank ID3v1 field) is no title
             a.title.set(quoteReplaced(title, kTagChars));

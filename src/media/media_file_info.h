@@ -49,7 +49,7 @@ struct AudioSection {
     TextSlot<150> title;
     TextSlot<150> album;
     TextSlot<150> artist;
-    TextSlot<150> slotD;
+    TextSlot<150> year;  // from the tags; empty when they have none
     TextSlot<150> genre;
     TextSlot<150> slotE;
     TextSlot<450> comment;

@@ -1,8 +1,8 @@
-// The control panel without a screen: the main window's message handling
-// and timers in a plain loop. It registers the main window under the sheet's
-// caption (so the server's reports reach it), launches and watches the
-// server, closes its error pop-ups, and runs the Exit sequence when asked to
-// stop. Services such as the folder change watcher plug in as PanelService.
+// The control panel without a screen: the main window's core driven from a
+// plain loop. The core registers the main window under the sheet's caption
+// (so the server's reports reach it), launches and watches the server,
+// closes its error pop-ups, and runs the Exit sequence when asked to stop.
+// Services such as the folder change watcher plug in as PanelService.
 #pragma once
 
 #include <atomic>
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "shell/server_control.h"
-#include "shell/server_reports.h"
+#include "app/server_interface.h"
+#include "shell/main_window_core.h"
 
 namespace velloran::shell {
 
 // The external request to exit, handled exactly like the Exit command.
-inline constexpr uint32_t WM_REQUEST_EXIT = 1494;  // 0x5D6
+using app::WM_REQUEST_EXIT;
 
 // Work that runs beside the panel for its whole life (started before the
 // server is launched, stopped after Exit).
@@ -32,7 +32,7 @@ struct HeadlessPanelOptions {
     ServerControlOptions server;
 };
 
-class HeadlessPanel : private ServerControlObserver {
+class HeadlessPanel {
   public:
     HeadlessPanel(HeadlessPanelOptions options, ServerControlObserver* controlObserver,
                   ServerReportObserver* reportObserver);
@@ -43,24 +43,13 @@ class HeadlessPanel : private ServerControlObserver {
     // Exit. Returns 0, or 1 when the main window cannot be registered.
     int run(const std::atomic<bool>& stop);
 
-    ServerControl& control() { return control_; }
-    const ServerReportLists& lists() const { return lists_; }
+    MainWindowCore& core() { return core_; }
+    ServerControl& control() { return core_.control(); }
+    const ServerReportLists& lists() { return core_.lists(); }
 
   private:
-    void removeTrayIcon() override;
-    void endMainLoop(int result) override;
-    void serverStarted(int pid) override;
-    void serverStartFailed() override;
-    void updaterStarted(int pid) override;
-    void serverMissing(int pid, std::optional<int> exitCode, int signal) override;
-
-    HeadlessPanelOptions options_;
-    ServerControlObserver* controlObserver_;
-    ServerReportLists lists_;
-    ServerReportReceiver receiver_;
-    ServerControl control_;
+    MainWindowCore core_;
     std::vector<PanelService*> services_;
-    bool loopEnded_ = false;
 };
 
 }  // namespace velloran::shell

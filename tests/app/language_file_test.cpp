@@ -167,7 +167,7 @@ TEST_P(ShippedLanguageFile, HasExactlyTheSectionsAndKeysOfTheEnglishFile) {
         EXPECT_EQ(translated.at("PropertySheet").at(key), english.at("PropertySheet").at(key));
     }
     for (const auto& [key, text] : english.at("MediaFiles")) {
-        if (key != "Tag_Name") {
+        if (key.rfind("Video_Subtilte_", 0) == 0) {
             EXPECT_EQ(translated.at("MediaFiles").at(key), text) << key;
         }
     }

@@ -124,6 +124,30 @@ TEST_F(ListFillTest, UntaggedTrackShowsItsNameAndPlaceholders) {
                               "<N/A>", "<N/A>", media("Songs/plain.mp3")}));
 }
 
+TEST_F(ListFillTest, YearColumnShowsTheTaggedYear) {
+    put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz", "1999"));
+    put("Songs/b.mp3", mp3File("Beta", "Ann", "First", "Jazz"));
+    share("Songs", "Songs");
+    const Rows rows = selectPath({"Music", "Folders", "Songs"});
+    ASSERT_EQ(rows.size(), 2u);
+    // The row without a year must not keep the year of the row before it.
+    EXPECT_EQ(cell(rows[0], "Year"), "1999");
+    EXPECT_EQ(cell(rows[1], "Year"), "<N/A>");
+}
+
+TEST_F(ListFillTest, AGroupListsItsTracksWhateverTheLetterCase) {
+    put("Songs/tagged.mp3", mp3File("Tagged", "Ann", "First", ""));  // no genre: "others"
+    put("Songs/plain.mp3", mp3File());
+    put("Songs/named.wav", "RIFF");  // "Others" from the name
+    share("Songs", "Songs");
+    TreeItem genres = open({"Music", "Genres"});
+    TreeItem others = tree_.findChild(genres, "Others");
+    ASSERT_NE(others, kNoItem);
+    EXPECT_EQ(tree_.findChild(genres, "others"), kNoItem);
+    EXPECT_EQ(select(others).size(), 3u);
+    EXPECT_EQ(selectPath({"Music", "Artists", "ann"}).size(), 1u);
+}
+
 TEST_F(ListFillTest, ColumnsSwitchOnlyWhenTheKindChanges) {
     put("Films/clip.avi", generatedFile("clip.avi"));
     put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz"));
@@ -253,6 +277,30 @@ TEST_F(ListFillTest, PlaylistRowsInFileOrder) {
     EXPECT_TRUE(selectPath({"Music", "Playlists", "LOUD.M3U"}).empty());
     // Playlists are no tracks.
     EXPECT_EQ(selectPath({"Music", "All Tracks"}).size(), 1u);
+}
+
+TEST_F(ListFillTest, PlaylistEntriesOutsideTheSharesAreMarkedAndNeverRead) {
+    put("Songs/one.mp3", mp3File("One", "Ann", "First", "Jazz"));
+    put("Songs/Artist/Album/01.mp3", mp3File("Deep", "Ann", "First", "Jazz"));
+    put("Private/secret.mp3", mp3File("Secret", "Bob", "Hidden", "Rock"));
+    put("Songs/mix.m3u",
+        "Artist/Album/01.mp3\n./one.mp3\n/etc/shadow\n../../../../../../../../etc/passwd\n"
+        "../Private/secret.mp3\n");
+    share("Songs", "Songs");
+    const Rows rows = selectPath({"Music", "Playlists", "mix.m3u"});
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(cell(rows[0], "Title"), "Deep");
+    EXPECT_EQ(cell(rows[0], "File Name"), media("Songs/Artist/Album/01.mp3"));
+    EXPECT_EQ(cell(rows[1], "Title"), "One");
+    EXPECT_EQ(cell(rows[2], "File Name"), "/etc/shadow");
+    EXPECT_EQ(cell(rows[3], "File Name"), "/etc/passwd");
+    EXPECT_EQ(cell(rows[4], "File Name"), media("Private/secret.mp3"));
+    for (size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(cell(rows[i], "Comments"), kEntryNotServed) << i;
+        EXPECT_EQ(cell(rows[i], "Artist"), "Others") << i;  // never read
+    }
+    EXPECT_EQ(cell(rows[4], "Title"), "secret.mp3");
+    EXPECT_EQ(cell(rows[0], "Comments"), "<N/A>");
 }
 
 TEST_F(ListFillTest, PlaylistsAloneListNoTracks) {

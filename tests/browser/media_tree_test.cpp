@@ -188,12 +188,15 @@ TEST_F(MediaTreeTest, GroupsIgnoreLetterCase) {
     put("Songs/b.mp3", mp3File("b", "ANN", "first", "rock"));
     put("Songs/c.mp3", mp3File("c", "Bob", "", "Jazz"));
     put("Songs/d.mp3", mp3File("d"));
+    // Rows built from the name say "Others"; tagged files without the tag
+    // "others": one group either way.
+    put("Songs/e.wav", "RIFF");
     share("Songs", "Songs");
     model();
     expand({"Music"});
-    EXPECT_EQ(lines(expand({"Music", "Genres"})), (Lines{"jazz", "others", "rock"}));
-    EXPECT_EQ(lines(expand({"Music", "Artists"})), (Lines{"ann", "bob", "others"}));
-    EXPECT_EQ(lines(expand({"Music", "Albums"})), (Lines{"first", "others"}));
+    EXPECT_EQ(lines(expand({"Music", "Genres"})), (Lines{"Others", "jazz", "rock"}));
+    EXPECT_EQ(lines(expand({"Music", "Artists"})), (Lines{"Others", "ann", "bob"}));
+    EXPECT_EQ(lines(expand({"Music", "Albums"})), (Lines{"Others", "first"}));
     // Group values are leaves: expanding one changes nothing.
     TreeItem rock = expand({"Music", "Genres", "rock"});
     EXPECT_FALSE(tree_.hasChildren(rock));

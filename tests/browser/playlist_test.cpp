@@ -65,21 +65,21 @@ TEST(ResolvePlaylistEntry, RulesOnThisSystem) {
         // Rooted entries start at "/", the drive of every path here.
         {"/Music/a.mp3", "/Music/a.mp3", false},
         {"\\Music\\a.mp3", "/Music/a.mp3", false},
-        // "./" and ".\" are taken from the root too, not from the playlist's folder.
-        {"./a.mp3", "/a.mp3", false},
-        {".\\sub\\a.mp3", "/sub/a.mp3", false},
-        // Streams stay as they are and name the playlist.
-        {"http://radio.example/live.mp3", "http://radio.example/live.mp3", true},
-        // A bare name is taken from the playlist's folder.
+        // Every other entry is relative to the playlist's folder, the way
+        // players write them; "." and ".." are resolved in the text.
+        {"./a.mp3", "/e/Lists/a.mp3", false},
+        {".\\sub\\a.mp3", "/e/Lists/sub/a.mp3", false},
+        {"Artist/Album/01.mp3", "/e/Lists/Artist/Album/01.mp3", false},
+        {"Artist\\Album\\01.mp3", "/e/Lists/Artist/Album/01.mp3", false},
+        {"../x/a.mp3", "/e/x/a.mp3", false},
         {"a.mp3", "/e/Lists/a.mp3", false},
         {"my song.mp3", "/e/Lists/my song.mp3", false},
-        // Any other path stays (written with either separator).
-        {"sub/a.mp3", "sub/a.mp3", false},
-        {"sub\\a.mp3", "sub/a.mp3", false},
-        {"../x/a.mp3", "../x/a.mp3", false},
-        {"C:\\Music\\a.mp3", "C:/Music/a.mp3", false},
-        // "HTTP://" is not a stream (the test is case-sensitive): a path.
+        // Streams stay as they are and name the playlist.
+        {"http://radio.example/live.mp3", "http://radio.example/live.mp3", true},
+        // Other URLs and paths of a drive stay as written.
         {"HTTP://host/a.mp3", "HTTP://host/a.mp3", false},
+        {"https://host/a.mp3", "https://host/a.mp3", false},
+        {"C:\\Music\\a.mp3", "C:/Music/a.mp3", false},
     };
     for (const auto& c : cases) {
         const PlaylistTarget t = ResolvePlaylistEntry(c.entry, list);
@@ -155,17 +155,55 @@ TEST_F(PlaylistTest, MissingPlaylistListsNothingAndSaysSo) {
     }
 }
 
-TEST_F(PlaylistTest, LongLinesAreReadInPiecesAndTextIsMadeValid) {
-    // A 600-byte line is two pieces: 499 bytes, then the rest.
-    const std::string longName(600, 'a');
+TEST_F(PlaylistTest, OverlongLinesAreOneSkippedEntryAndTextIsMadeValid) {
+    // A line longer than the limit is one entry, skipped, however long it is:
+    // never cut into pieces that each become an entry.
+    const std::string justFits(kPlaylistLineBytes - 4, 'a');
+    ::testing::internal::CaptureStderr();
     const auto rows = read("long.m3u",
                            "\xEF\xBB\xBF#EXTM3U\n" +  // a UTF-8 byte-order mark is no entry
-                               longName + "\n" + "caf\xE9.mp3\n");  // Latin-1, not UTF-8
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].path, dir_ + "/" + std::string(499, 'a'));
-    EXPECT_EQ(rows[1].path, dir_ + "/" + std::string(101, 'a'));
-    EXPECT_EQ(rows[2].path, dir_ + "/caf\xC3\xA9.mp3");
-    EXPECT_EQ(rows[2].ordinal, 2);
+                               std::string(600, 'b') + "\n" + justFits + ".mp3\r\n" +
+                               std::string(5 << 20, 'c') + "\n" +          // 5 MB on one line
+                               "caf\xE9.mp3\n" +                           // Latin-1, not UTF-8
+                               std::string(kPlaylistLineBytes + 1, 'd'));  // no line end
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].path, dir_ + "/" + justFits + ".mp3");
+    EXPECT_EQ(rows[0].ordinal, 0);
+    EXPECT_EQ(rows[1].path, dir_ + "/caf\xC3\xA9.mp3");
+    EXPECT_EQ(rows[1].ordinal, 1);
+    EXPECT_NE(said.find("line 2 is longer than 499 bytes; skipped"), std::string::npos) << said;
+    EXPECT_NE(said.find("line 4 is longer"), std::string::npos) << said;
+    EXPECT_NE(said.find("line 6 is longer"), std::string::npos) << said;
+}
+
+TEST_F(PlaylistTest, OnlyEntriesInsideASharedFolderAreServed) {
+    fs::create_directories(dir_ + "/Music/sub");
+    fs::create_directories(dir_ + "/Other");
+    writeBytes(dir_ + "/Music/a.mp3", "x");
+    writeBytes(dir_ + "/Other/b.mp3", "x");
+    fs::create_symlink(dir_ + "/Other/b.mp3", dir_ + "/Music/link.mp3");
+    fs::create_symlink("/etc", dir_ + "/Music/etc");
+    const std::vector<std::string> roots = {dir_ + "/Music/"};
+    const struct {
+        std::string path;
+        bool served;
+    } cases[] = {
+        {dir_ + "/Music/a.mp3", true},
+        {dir_ + "/Music/sub/missing.mp3", true},  // judged by its text
+        {dir_ + "/Music/sub/../a.mp3", true},
+        {dir_ + "/Music/../Other/b.mp3", false},
+        {dir_ + "/Music/../../../../etc/passwd", false},
+        {"/etc/shadow", false},
+        {dir_ + "/Music/link.mp3", false},  // a link out of the share
+        {dir_ + "/Music/etc/passwd", false},
+        {dir_ + "/Music", false},  // the folder itself is no file of it
+        {dir_ + "/Musical/a.mp3", false},
+        {"C:/Music/a.mp3", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaylistEntryServed(c.path, roots), c.served) << c.path;
+    EXPECT_FALSE(PlaylistEntryServed(dir_ + "/Music/a.mp3", {}));
 }
 
 }  // namespace

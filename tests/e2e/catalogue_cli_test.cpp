@@ -124,6 +124,16 @@ TEST_F(CatalogueCliTest, AddRefreshDeleteAndDeleteAll) {
     EXPECT_TRUE(workingEqualsPublished());
 }
 
+TEST_F(CatalogueCliTest, FoldersCountsEachFileOnceUnderItsOwnSharedFolder) {
+    ASSERT_EQ(cli("add Music --quiet").code, 0);
+    // A folder that holds a shared folder may be shared too; the inner
+    // folder's files are its own, not the outer one's as well.
+    CliRun r = cli("add . --name Media --quiet");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folders(),
+              folderLine("Music", "media/Music", 2, 0, 1) + folderLine("Media", "media", 0, 1, 0));
+}
+
 TEST_F(CatalogueCliTest, InterruptCancelsAndLeavesTheCatalogueAsItWas) {
     for (int d = 0; d < 40; ++d) {
         for (int f = 0; f < 200; ++f) {

@@ -104,6 +104,27 @@ TEST_F(Cli, ProbeEntryShowsWhatThePagesShow) {
     r = cli(dir, {"probe", "--entry", "video", bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("\"ok\":0,\"message\":\"Is not a avi file\""), std::string::npos);
+
+    // An entry given a file of another kind fails instead of showing the
+    // defaults it would fill for a name it does not read.
+    std::string jpeg = dir.write("photo.jpg", std::string("\xFF\xD8\xFF\xE0", 4));
+    const struct {
+        const char* entry;
+        std::string file;
+        const char* message;
+    } others[] = {
+        {"video", jpeg, "the video entry reads no .jpg files"},
+        {"image", mp3, "the image entry reads no .mp3 files"},
+        {"audio", jpeg, "the audio entry reads no .jpg files"},
+    };
+    for (const auto& o : others) {
+        r = cli(dir, {"probe", "--entry", o.entry, o.file});
+        EXPECT_EQ(r.exitCode, 1) << o.entry;
+        EXPECT_NE(r.out.find(std::string("\"ok\":0,\"message\":\"") + o.message + "\""),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("720*480"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(Cli, ProbeFailuresAndUsage) {

@@ -4,6 +4,7 @@
 #include "catalogue/db/folder_prefix.h"
 #include "catalogue/db/sqlite_recordset.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velloran::catalogue::db {
@@ -66,6 +67,42 @@ int countMediaUnderFolder(SqliteDb& db, Table table, const std::string& folder) 
             return 0;
     }
     return queryScalar(db, query, {range.lowParam(), range.highParam()});
+}
+
+std::vector<FolderFileCounts> countFilesPerSharedFolder(SqliteDb& db,
+                                                        const std::vector<std::string>& folders) {
+    auto under = [&](const std::string& folder) {
+        return FolderFileCounts{countMediaUnderFolder(db, Table::Audio, folder),
+                                countMediaUnderFolder(db, Table::Video, folder),
+                                countMediaUnderFolder(db, Table::Image, folder)};
+    };
+    auto inside = [](const std::string& inner, const std::string& outer) {
+        return inner.size() > outer.size() && hasFolderPrefix(inner, outer);
+    };
+    std::vector<FolderFileCounts> counts;
+    for (const std::string& folder : folders) {
+        FolderFileCounts c = under(folder);
+        // The nearest shared folders inside this one own their files (and
+        // the folders inside them theirs, already left out of their count).
+        std::vector<std::string> nearest;
+        for (const std::string& other : folders) {
+            if (!inside(other, folder)) continue;
+            bool between = std::any_of(folders.begin(), folders.end(), [&](const std::string& m) {
+                return inside(m, folder) && inside(other, m);
+            });
+            if (!between && std::find(nearest.begin(), nearest.end(), other) == nearest.end()) {
+                nearest.push_back(other);
+            }
+        }
+        for (const std::string& inner : nearest) {
+            FolderFileCounts i = under(inner);
+            c.audio -= i.audio;
+            c.video -= i.video;
+            c.image -= i.image;
+        }
+        counts.push_back(c);
+    }
+    return counts;
 }
 
 std::vector<SharedFolderRow> sharedFoldersUnder(SqliteDb& db, const std::string& folder) {

@@ -23,6 +23,17 @@ bool sharedFolderExists(const std::string& fullPath);  // working copy
 
 // Rows of `audio`, `video` or `image` whose Filename starts with `folder`.
 int countMediaUnderFolder(SqliteDb& db, Table table, const std::string& folder);
+// The files of each of `folders` (shared folders, with trailing separators),
+// audio, video and pictures: every file counts once, under the innermost of
+// the folders that holds it (a shared folder inside another one takes its
+// files from the outer one's count).
+struct FolderFileCounts {
+    int audio = 0;
+    int video = 0;
+    int image = 0;
+};
+std::vector<FolderFileCounts> countFilesPerSharedFolder(SqliteDb& db,
+                                                        const std::vector<std::string>& folders);
 // `sharedfolder` rows whose FullPath starts with `folder`, ordered by PathName.
 std::vector<SharedFolderRow> sharedFoldersUnder(SqliteDb& db, const std::string& folder);
 // The folder check of Add: media rows of the three tables below `folder` plus

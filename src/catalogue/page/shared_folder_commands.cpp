@@ -74,8 +74,17 @@ CommandResult refresh(scan::ScanJobs& jobs, const scan::SharedFolderList& list,
 
 CommandResult rebuildCatalogue(scan::ScanJobs& jobs, const scan::SharedFolderList& list,
                                scan::WatcherControl& watcher, bool synchronous) {
-    scan::RefreshAllFlag.store(1);
-    return refresh(jobs, list, watcher, {}, synchronous);
+    return refreshAll(jobs, list, watcher, synchronous);
+}
+
+CommandResult refreshAll(scan::ScanJobs& jobs, const scan::SharedFolderList& list,
+                         scan::WatcherControl& watcher, bool synchronous) {
+    int before = scan::RefreshAllFlag.exchange(1);
+    CommandResult result = refresh(jobs, list, watcher, {}, synchronous);
+    // A command refused as busy changes nothing, the flag included: the job
+    // that runs must not turn into a refresh of everything.
+    if (result == CommandResult::Busy) scan::RefreshAllFlag.store(before);
+    return result;
 }
 
 CommandResult deleteSelected(scan::SharedFolderList& list, scan::WatcherControl& watcher,

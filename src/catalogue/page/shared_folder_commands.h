@@ -72,6 +72,11 @@ struct InitialiseResult {
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,
                                 scan::WatcherControl& watcher);
 
+// Refresh All: sets the refresh-all flag and refreshes; a command refused as
+// busy leaves the flag as it was.
+CommandResult refreshAll(scan::ScanJobs& jobs, const scan::SharedFolderList& list,
+                         scan::WatcherControl& watcher, bool synchronous = false);
+
 // The rebuild after the catalogue check created `subfolderisempty` anew (and
 // the scheduled refresh): Refresh All.
 CommandResult rebuildCatalogue(scan::ScanJobs& jobs, const scan::SharedFolderList& list,

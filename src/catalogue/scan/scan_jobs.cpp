@@ -9,6 +9,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
+#include "catalogue/scan/progress_coalescer.h"
 #include "catalogue/scan/scanner.h"
 #include "catalogue/videoindex/video_index.h"
 #include "platform/dir.h"
@@ -65,15 +66,18 @@ JobSummary ScanJobs::lastSummary() const {
 bool ScanJobs::launch(Request request) {
     if (!claim()) return false;
     wait();  // the previous job of this object has finished its frame
-    thread_ = std::thread([this, request = std::move(request)] {
-        try {
-            run(request);
-        } catch (...) {
-            std::printf("scan job: ended with an error\n");
-        }
-        jobRunning.store(false);
-    });
+    thread_ = std::thread([this, request = std::move(request)] { runClaimed(request); });
     return true;
+}
+
+void ScanJobs::runClaimed(const Request& request) {
+    bool released = false;
+    try {
+        run(request, released);
+    } catch (...) {
+        std::printf("scan job: ended with an error\n");
+    }
+    if (!released) jobRunning.store(false);
 }
 
 bool ScanJobs::startAdd(const std::string& folder, const std::string& displayName) {
@@ -91,28 +95,28 @@ bool ScanJobs::startUpgrade() {
 
 bool ScanJobs::runAdd(const std::string& folder, const std::string& displayName) {
     if (!claim()) return false;
-    run({JobKind::Add, folder, displayName, {}});
-    jobRunning.store(false);
+    runClaimed({JobKind::Add, folder, displayName, {}});
     return true;
 }
 
 bool ScanJobs::runRefresh(std::vector<std::string> selected) {
     if (!claim()) return false;
     JobKind kind = RefreshAllFlag.load() ? JobKind::RefreshAll : JobKind::Refresh;
-    run({kind, {}, {}, std::move(selected)});
-    jobRunning.store(false);
+    runClaimed({kind, {}, {}, std::move(selected)});
     return true;
 }
 
 bool ScanJobs::runUpgrade() {
     if (!claim()) return false;
-    run({JobKind::Upgrade, {}, {}, {}});
-    jobRunning.store(false);
+    runClaimed({JobKind::Upgrade, {}, {}, {}});
     return true;
 }
 
-void ScanJobs::run(const Request& request) {
-    ScanObserver* observer = context_.observer;
+void ScanJobs::run(const Request& request, bool& released) {
+    // The per-file calls reach the observer as they come; its display gets
+    // them summed, at most every 50 ms.
+    ProgressCoalescer coalesced(context_.observer);
+    ScanObserver* observer = context_.observer ? &coalesced : nullptr;
     // 1. The watcher must not write the working copy meanwhile. The upgrade
     //    runs before it was ever started.
     if (request.kind != JobKind::Upgrade && context_.watcher) context_.watcher->stop();
@@ -140,7 +144,7 @@ void ScanJobs::run(const Request& request) {
         env.serverWorkFolder = context_.serverWorkFolder;
         Scanner scanner(db, env);
         try {
-            work(request, db, scanner);
+            work(request, db, scanner, observer);
             scanner.endBatch();
         } catch (...) {
             // Nothing half-done: the publish step takes the published file
@@ -158,42 +162,44 @@ void ScanJobs::run(const Request& request) {
     PublishToObserver publishObserver(observer);
     summary.publishResult = publish::publishCatalogue(CancelFlag, &publishObserver);
 
-    // 5. Restore the page.
-    if (observer) {
-        observer->setButtonsEnabled(true);
-        observer->setCancelVisible(false);
-        observer->setAnimationPlaying(false);
-        observer->repaint();
-    }
+    // 5. The job's state ends, the watcher runs again, and the job frees its
+    //    slot before the page is restored: a page that reacts to the buttons
+    //    or to jobFinished by starting the next command is never told "busy".
     ScanState.store(kScanIdle);
     app::CatalogueIdle.store(1);
-    if (observer) {
-        observer->showServerStatus();
-        observer->setScanLabel(ScanLabel::None);
-    }
     if (context_.watcher) context_.watcher->start();
-
     if (request.kind == JobKind::Add && context_.videoIndex) {
         context_.videoIndex->request();
         context_.videoIndex->start();
     }
     if (request.kind == JobKind::RefreshAll) RefreshAllFlag.store(0);
-    if (request.kind == JobKind::Upgrade) {
-        app::UpgradeBusy.store(0);
-        if (observer) {
-            observer->setUpgradeDialogOpen(false);
-            observer->showUpgradeFinished();
-            observer->requestMainWindowHidden(false);
-        }
-    }
+    if (request.kind == JobKind::Upgrade) app::UpgradeBusy.store(0);
     {
         std::lock_guard lock(summaryMutex_);
         summary_ = summary;
     }
-    if (observer) observer->jobFinished();
+    released = true;
+    jobRunning.store(false);
+
+    // 6. Restore the page.
+    if (observer) {
+        observer->setButtonsEnabled(true);
+        observer->setCancelVisible(false);
+        observer->setAnimationPlaying(false);
+        observer->repaint();
+        observer->showServerStatus();
+        observer->setScanLabel(ScanLabel::None);
+        if (request.kind == JobKind::Upgrade) {
+            observer->setUpgradeDialogOpen(false);
+            observer->showUpgradeFinished();
+            observer->requestMainWindowHidden(false);
+        }
+        observer->jobFinished();
+    }
 }
 
-void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) {
+void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
+                    ScanObserver* observer) {
     SharedFolderList& list = *context_.list;
     auto cancelled = [] { return CancelFlag.load() != 0; };
     switch (request.kind) {
@@ -203,7 +209,7 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) 
             scanner.scanFolder(folder, folder, 1);
             if (!cancelled()) {
                 list.append(folder);
-                if (context_.observer) context_.observer->sharedFolderListed(folder);
+                if (observer) observer->sharedFolderListed(folder);
                 scanner.registerSharedFolder(folder, request.name);
             }
             break;
@@ -244,9 +250,9 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) 
         }
         case JobKind::Upgrade: {
             app::UpgradeBusy.store(1);
-            if (context_.observer) {
-                context_.observer->requestMainWindowHidden(true);
-                context_.observer->setUpgradeDialogOpen(true);
+            if (observer) {
+                observer->requestMainWindowHidden(true);
+                observer->setUpgradeDialogOpen(true);
             }
             std::vector<db::SharedFolderRow> old =
                 db::listSharedFolders(std::string(db::kLegacyCatalogue));
@@ -256,7 +262,7 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner) 
                 std::string folder = platform::withTrailingSeparator(row.fullPath);
                 scanner.scanFolder(folder, folder, 0);
                 list.append(folder);
-                if (context_.observer) context_.observer->sharedFolderListed(folder);
+                if (observer) observer->sharedFolderListed(folder);
                 scanner.registerSharedFolder(folder, row.pathName);
             }
             scanner.endBatch();

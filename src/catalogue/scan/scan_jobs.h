@@ -85,8 +85,12 @@ class ScanJobs {
     };
     bool claim();
     bool launch(Request request);
-    void run(const Request& request);
-    void work(const Request& request, db::SqliteDb& db, class Scanner& scanner);
+    // Runs a claimed job and frees its slot, also when the job fails.
+    void runClaimed(const Request& request);
+    // Sets `released` once it has freed the slot itself.
+    void run(const Request& request, bool& released);
+    void work(const Request& request, db::SqliteDb& db, class Scanner& scanner,
+              ScanObserver* observer);
 
     JobContext context_;
     std::thread thread_;

@@ -10,6 +10,18 @@
 
 namespace velloran::catalogue::scan {
 
+// The running counts of a job and what it works on now, as the progress
+// coalescer hands them on.
+struct ScanProgress {
+    long files = 0;    // catalogued so far
+    long folders = 0;  // entered so far
+    long audio = 0;
+    long video = 0;
+    long pictures = 0;
+    std::string path;    // the file being scanned ("" before the first)
+    std::string folder;  // the folder being walked
+};
+
 // The word in the page's scan label.
 enum class ScanLabel {
     None,      // cleared
@@ -32,7 +44,8 @@ class ScanObserver {
     virtual void showServerStatus() {}
     // The status line: a fixed text such as "Updating DATABASE".
     virtual void setStatusText(const std::string& /*text*/) {}
-    // The status line: the full path of the file being scanned.
+    // The status line: the full path of the file being scanned (per file, as
+    // fileCatalogued; a display takes ScanProgress::path).
     virtual void showScanningPath(const std::string& /*path*/) {}
     virtual void repaint() {}
 
@@ -40,9 +53,14 @@ class ScanObserver {
     virtual void sharedFolderListed(const std::string& /*path*/) {}
 
     // Counting for progress displays: one call per catalogued file and per
-    // folder that the walk enters.
+    // folder that the walk enters. These come as fast as the walk goes (a
+    // hundred thousand a second): a display takes scanProgress instead.
     virtual void fileCatalogued(FileKind /*kind*/, const std::string& /*path*/) {}
     virtual void folderEntered(const std::string& /*folder*/) {}
+    // The same, coalesced by the job: at most one call every 50 ms while the
+    // walk goes on, and a last one with the final counts before the page is
+    // restored.
+    virtual void scanProgress(const ScanProgress& /*progress*/) {}
 
     // The upgrade: hide the main window and open the "Upgrade " progress
     // dialog; at the end close it, show "Upgrade_db_Over_Message_Words" with the

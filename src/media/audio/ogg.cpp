@@ -4,7 +4,9 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace velloran::media {
 
@@ -54,6 +56,45 @@ void readComments(MediaInfo* info, const ByteReader& packet) {
         }
         pos += uint64_t(length) + 4;
     }
+}
+
+// The packet that starts with the first segment of the page at `page`, read
+// across segments and continued pages, cut at kOggMaxCommentBytes. False when
+// no page starts there.
+bool readFirstPacket(MediaFile& file, uint64_t page, std::string& packet) {
+    packet.clear();
+    uint8_t header[kPageHeader + kMaxLacing];
+    for (int pages = 0; pages < kOggMaxCommentPages; ++pages) {
+        size_t got = file.readAt(page, header, sizeof header);
+        ByteReader h(header, got);
+        uint8_t segments = 0, flags = 0;
+        if (got < kPageHeader || !h.matches(0, "OggS") || !h.u8(26, segments) ||
+            got < kPageHeader + segments) {
+            return pages > 0;
+        }
+        h.u8(5, flags);
+        // A packet goes on only on a page that says it continues one.
+        if (pages > 0 && (flags & 1) == 0) return true;
+        uint64_t pageData = 0, take = 0;
+        bool ended = false;
+        for (size_t s = 0; s < segments; ++s) {
+            uint8_t lacing = header[kPageHeader + s];
+            pageData += lacing;
+            if (!ended) {
+                take += lacing;
+                ended = lacing < kMaxLacing;
+            }
+        }
+        const uint64_t data = page + kPageHeader + segments;
+        const size_t want = size_t(std::min<uint64_t>(take, kOggMaxCommentBytes - packet.size()));
+        const size_t old = packet.size();
+        packet.resize(old + want);
+        const size_t read = want ? file.readAt(data, packet.data() + old, want) : 0;
+        packet.resize(old + read);
+        if (ended || read < want || packet.size() >= kOggMaxCommentBytes) return true;
+        page = data + pageData;
+    }
+    return true;
 }
 
 }  // namespace
@@ -143,17 +184,12 @@ int parseOgg(MediaInfo* info, MediaFile* file, int64_t start) {
     info->formatCode = kFormatOgg;
 
     // The second page follows the first packet, which fills the first page.
+    // Its first packet, the comment header, may go on over further segments
+    // and pages (long tags, embedded pictures).
     const size_t second = packet + n;
-    uint8_t page2[kPageHeader + 2 * kMaxLacing];
-    ByteReader p2 = buf.sub(second, sizeof page2);
-    if (p2.size() < sizeof page2) {
-        size_t read = file->readAt(startPos + second, page2, sizeof page2);
-        p2 = ByteReader(page2, read);
-    }
-    uint8_t segments2 = 0, first2 = 0;
-    if (!p2.matches(0, "OggS") || !p2.u8(26, segments2) || !p2.u8(27, first2))
-        return kParseUnusable;
-    readComments(info, p2.sub(kPageHeader + segments2, first2));
+    std::string comments;
+    if (!readFirstPacket(*file, startPos + second, comments)) return kParseUnusable;
+    readComments(info, ByteReader(std::string_view(comments)));
 
     info->bitsPerSample = 16;
     ParseOggDuration(info, file);

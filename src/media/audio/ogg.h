@@ -11,5 +11,10 @@ void ParseOggDuration(MediaInfo* info, MediaFile* file);
 
 constexpr uint64_t kOggTailSearch = 8500;
 constexpr int kOggMaxTailPages = 10000;
+// The comment header is read across its segments and pages up to this many
+// bytes (tags that lie beyond, after a large embedded picture, are not seen)
+// and over at most this many pages.
+constexpr size_t kOggMaxCommentBytes = 1 << 20;
+constexpr int kOggMaxCommentPages = 256;
 
 }  // namespace velloran::media

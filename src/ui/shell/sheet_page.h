@@ -8,15 +8,15 @@
 namespace velloran::ui {
 
 class SheetPage : public QWidget {
-  Q_OBJECT
- public:
-  explicit SheetPage(QWidget* parent = nullptr);
-  ~SheetPage() override;
+    Q_OBJECT
+  public:
+    explicit SheetPage(QWidget* parent = nullptr);
+    ~SheetPage() override;
 
-  // The sheet made this page the current one (also at the sheet's first show).
-  virtual void pageActivated() {}
-  // The user is leaving this page; false keeps the page current.
-  virtual bool pageLeaving() { return true; }
+    // The sheet made this page the current one (also at the sheet's first show).
+    virtual void pageActivated() {}
+    // The user is leaving this page; false keeps the page current.
+    virtual bool pageLeaving() { return true; }
 };
 
 }  // namespace velloran::ui

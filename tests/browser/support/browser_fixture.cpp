@@ -30,7 +30,7 @@ std::string readBytes(const std::string& path) {
 }
 
 std::string mp3File(const std::string& title, const std::string& artist, const std::string& album,
-                    const std::string& genre) {
+                    const std::string& genre, const std::string& year) {
     std::string frames;
     auto frame = [&frames](const char* id, const std::string& text) {
         if (text.empty()) return;
@@ -45,6 +45,7 @@ std::string mp3File(const std::string& title, const std::string& artist, const s
     frame("TPE1", artist);
     frame("TALB", album);
     frame("TCON", genre);
+    frame("TYER", year);
     std::string out;
     if (!frames.empty()) {
         const uint32_t n = static_cast<uint32_t>(frames.size());

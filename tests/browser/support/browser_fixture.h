@@ -24,7 +24,8 @@ std::string readBytes(const std::string& path);
 // An MPEG-1 layer III file of three 128 kbit/s frames, with an ID3v2.3 tag
 // holding the non-empty texts (no tag at all when every text is empty).
 std::string mp3File(const std::string& title = {}, const std::string& artist = {},
-                    const std::string& album = {}, const std::string& genre = {});
+                    const std::string& album = {}, const std::string& genre = {},
+                    const std::string& year = {});
 
 // A file made by a real encoder (see common/generated_media.h).
 std::string generatedFile(const std::string& name);

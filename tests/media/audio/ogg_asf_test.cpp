@@ -56,11 +56,72 @@ TEST(Ogg, StreamParametersCommentsAndLength) {
     EXPECT_EQ(p.info.bitrate, 128u);      // 960000 * 8 / 60 / 1000
 }
 
-TEST(Ogg, OnlyTheFirst255BytesOfTheCommentPacketAreSeen) {
+// A page holding `data` as its segments: whole 255-byte segments and, when
+// `ends`, a last shorter one closing the packet. `continued` marks a page
+// that goes on with the packet of the page before.
+std::string rawPage(uint32_t sequence, bool continued, const std::string& data, bool ends) {
+    std::string lacing(data.size() / 255, char(255));
+    if (ends) lacing += char(data.size() % 255);
+    std::string h = "OggS";
+    h += '\0';
+    h += char(continued ? 1 : 0);
+    h += le64(0) + le32(1) + le32(sequence) + le32(0);
+    h += char(lacing.size());
+    return h + lacing + data;
+}
+
+TEST(Ogg, TheCommentHeaderIsReadAcrossSegmentsAndPages) {
+    // Past the first 255 bytes of the packet, in the same page.
     std::string pad = "DESCRIPTION=" + std::string(250, 'd');
     Parsed p = run(ParseOgg, oggFile({"TITLE=Early", pad, "ARTIST=Late"}, 20000, 441000));
     ASSERT_EQ(p.code, kParseOk);
     EXPECT_EQ(text(p.info.title), "Early");
+    EXPECT_EQ(text(p.info.artist), "Late");
+
+    // A packet that goes on over three pages (a setup header follows it).
+    std::string packet = vorbisComments(
+        "vendor",
+        {"TITLE=Song", "COMMENT=" + std::string(70000, 'c'), "ARTIST=UVERworld", "ALBUM=Timeless"});
+    const size_t cut1 = 255 * 200, cut2 = cut1 + 255 * 60;
+    std::string file = oggPage(0, 0, {vorbisId(2, 44100, 128000)}) +
+                       rawPage(1, false, packet.substr(0, cut1), false) +
+                       rawPage(2, true, packet.substr(cut1, cut2 - cut1), false) +
+                       rawPage(3, true, packet.substr(cut2), true) +
+                       oggPage(0, 4, {"\x05vorbis" + std::string(3000, 's')});
+    p = run(ParseOgg, file);
+    ASSERT_EQ(p.code, kParseOk);
+    EXPECT_EQ(text(p.info.title), "Song");
+    EXPECT_EQ(text(p.info.artist), "UVERworld");
+    EXPECT_EQ(text(p.info.album), "Timeless");
+
+    // A page that does not say it continues the packet ends it.
+    file = oggPage(0, 0, {vorbisId(2, 44100, 128000)}) +
+           rawPage(1, false, packet.substr(0, cut1), false) +
+           rawPage(2, false, packet.substr(cut1), true);
+    p = run(ParseOgg, file);
+    ASSERT_EQ(p.code, kParseOk);
+    EXPECT_EQ(text(p.info.title), "Song");
+    EXPECT_EQ(text(p.info.artist), "<absent>");
+}
+
+TEST(Ogg, TheCommentHeaderIsReadUpToItsCap) {
+    // Tags past the cap (behind a large picture) are not seen; the read
+    // stops there however long the packet says it is.
+    std::string packet = vorbisComments(
+        "v", {"TITLE=Before", "METADATA_BLOCK_PICTURE=" + std::string(kOggMaxCommentBytes, 'p'),
+              "ARTIST=After"});
+    std::string file = oggPage(0, 0, {vorbisId(2, 44100, 128000)});
+    uint32_t seq = 1;
+    for (size_t at = 0; at < packet.size(); ++seq) {
+        size_t n = std::min<size_t>(255 * 255, packet.size() - at);
+        bool last = at + n == packet.size();
+        if (!last && n % 255 != 0) n -= n % 255;
+        file += rawPage(seq, seq > 1, packet.substr(at, n), last && n % 255 != 0);
+        at += n;
+    }
+    Parsed p = run(ParseOgg, file);
+    ASSERT_EQ(p.code, kParseOk);
+    EXPECT_EQ(text(p.info.title), "Before");
     EXPECT_EQ(text(p.info.artist), "<absent>");
 }
 

@@ -1,0 +1,120 @@
+// velloran-screenshots OUTDIR [NAME-FILTER]: renders the main sheet (each
+// page of each brand) and the windows of the shot table into OUTDIR/*.png.
+// scripts/screenshots runs it on a virtual X display.
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/configuration.h"
+#include "screenshots/shots.h"
+#include "shell/sheet_model.h"
+#include "ui/shell/property_sheet.h"
+
+namespace fs = std::filesystem;
+using namespace velloran;
+
+namespace {
+
+void settle(int ms = 150) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A program folder of one brand, made from the shipped files.
+std::string makeProgramFolder(const fs::path& root, const app::BrandTraits& brand) {
+    const fs::path dir = root / brand.name;
+    fs::create_directories(dir / "language");
+    fs::create_directories(dir / "RadioList");
+    for (const auto& entry : fs::directory_iterator(fs::path(VELLORAN_RES_DIR) / "language"))
+        fs::copy_file(entry.path(), dir / "language" / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(VELLORAN_RES_DIR) / "language.ini", dir / "language.ini",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "consumer.ini") << "[ConsumerName]\nname=" << brand.name << "\n";
+    return dir.string();
+}
+
+bool save(QWidget* widget, const QString& file) {
+    QMenu* menu = qobject_cast<QMenu*>(widget);
+    if (menu)
+        menu->popup(QPoint(40, 40));
+    else
+        widget->show();
+    settle();
+    const bool ok = widget->grab().save(file);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    return ok;
+}
+
+QString brandLower(const app::BrandTraits& brand) {
+    return QString::fromLatin1(brand.name).toLower();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velloran-screenshots OUTDIR [NAME-FILTER]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QDir().mkpath(out);
+    char pattern[] = "/tmp/velloran-screenshots-XXXXXX";
+    if (!mkdtemp(pattern)) return 1;
+    const fs::path root = pattern;
+    setenv("VELLORAN_PLATFORM_ROOT", (root / "platform").c_str(), 1);
+
+    int failures = 0;
+    for (app::Brand id : {app::Brand::Halmerix, app::Brand::Corvanth, app::Brand::Tavro}) {
+        const app::BrandTraits& brand = *app::brandTraits(id);
+        const std::string folder = makeProgramFolder(root, brand);
+        fs::current_path(folder);
+        app::computeConfigurationPaths();
+        app::loadBrandName();
+
+        ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
+        sheet.resize(780, 560);
+        for (int i = 0; i < sheet.tabs()->count(); ++i) {
+            const QString name =
+                QStringLiteral("sheet-%1-%2")
+                    .arg(brandLower(brand),
+                         QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])));
+            if (!filter.isEmpty() && !name.contains(filter)) continue;
+            sheet.tabs()->setCurrentIndex(i);
+            failures += !save(&sheet, out + "/" + name + ".png");
+        }
+        sheet.hide();
+
+        screenshots::ShotContext context{brand, sheet, folder};
+        for (const screenshots::Shot& shot : screenshots::shots()) {
+            if (std::find(shot.brands.begin(), shot.brands.end(), id) == shot.brands.end())
+                continue;
+            QString name = QString::fromStdString(shot.name);
+            name.replace("{brand}", brandLower(brand));
+            if (!filter.isEmpty() && !name.contains(filter)) continue;
+            QWidget* widget = shot.build(context);
+            if (!widget) {
+                std::printf("FAILED %s (not built)\n", qPrintable(name));
+                ++failures;
+                continue;
+            }
+            failures += !save(widget, out + "/" + name + ".png");
+            widget->hide();
+            if (widget != &sheet) delete widget;
+        }
+    }
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(root, ec);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,32 @@
+// A program folder for one widget test: the shipped language files, a brand,
+// the platform state below a temporary root, the folder as the current
+// directory, and a main-window title unique to the test.
+#pragma once
+
+#include <string>
+
+namespace velloran::uitest {
+
+class UiProgramFolder {
+  public:
+    explicit UiProgramFolder(const std::string& brand);
+    ~UiProgramFolder();
+    UiProgramFolder(const UiProgramFolder&) = delete;
+    UiProgramFolder& operator=(const UiProgramFolder&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    const std::string& title() const { return title_; }
+    std::string read(const std::string& name) const;
+    void write(const std::string& name, const std::string& content) const;
+    // Sets a text of the language file.
+    void setLanguageText(const std::string& section, const std::string& key,
+                         const std::string& value) const;
+
+  private:
+    std::string root_;
+    std::string dir_;
+    std::string title_;
+    std::string previousDir_;
+};
+
+}  // namespace velloran::uitest
