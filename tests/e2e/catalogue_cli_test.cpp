@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,6 +262,43 @@ TEST_F(CatalogueCliTest, EveryCommandHasItsHelp) {
     CliRun version = cliRaw("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("velloran-cli ", 0), 0u) << version.out;
+}
+
+// One writer of a catalogue at a time: a command waits while another program
+// holds the writer lock, says so, and goes on once it is released.
+TEST_F(CatalogueCliTest, WaitsForAnotherWriterOfTheCatalogue) {
+    // Close-on-exec: the command must not inherit the lock it waits for.
+    int fd = open((root_ / "program/catalogue.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int err = open((root_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        int out = open((root_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        execl(VELLORAN_BIN_DIR "/velloran-cli", "velloran-cli", "add",
+              (root_ / "media/Music").c_str(), "--dir", (root_ / "program").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slurp(root_ / "err").find("waiting for it to finish") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(20000);
+    }
+    EXPECT_NE(slurp(root_ / "err").find("another program is writing this catalogue"),
+              std::string::npos);
+    // Nothing is written while the other program holds the lock.
+    EXPECT_FALSE(fs::exists(root_ / "program/rereva.dll"));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+    close(fd);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << slurp(root_ / "err");
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
 TEST_F(CatalogueCliTest, RefusedWhileTheControlPanelRuns) {

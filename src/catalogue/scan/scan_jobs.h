@@ -44,6 +44,9 @@ struct JobSummary {
     long files = 0;
     long folders = 0;
     bool cancelled = false;
+    // The working copy could not be written (a batch did not commit): the
+    // published file was taken back, nothing of the job is published.
+    bool writeFailed = false;
     int publishResult = 0;  // 0 published (or taken back), 1 the copy failed
 };
 

@@ -1,3 +1,4 @@
+#include "catalogue/db/writer_lock.h"
 #include "catalogue/watch/folder_watcher.h"
 
 #include "platform/dir.h"
@@ -92,6 +93,10 @@ void FolderWatcher::run(std::shared_ptr<platform::ChangeNotifier> notifier,
             continue;
         }
         for (const auto& record : batch.records) {
+            // Another program (a velloran-cli command) may be writing the
+            // working copy: the change waits for its publish.
+            db::WriterLock writer;
+            if (!writer.held()) continue;
             if (applyChange(root->second, record, env_) == ChangeOutcome::Published) applied_++;
         }
         reportProblems();
