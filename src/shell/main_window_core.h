@@ -6,6 +6,8 @@
 // it.
 #pragma once
 
+#include "app/server_interface.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -42,7 +44,7 @@ class MainWindowView {
 
 struct MainWindowOptions {
     std::string caption;  // the main window's title: [PropertySheet] "Title"
-    std::string windowClass = "VelloranMainWindow";
+    std::string windowClass = app::kMainWindowClass;
     ServerControlOptions server;
     // Timer 10 runs only when the language file's switch is 1; -1 reads it.
     int hideServerErrorPopup = -1;

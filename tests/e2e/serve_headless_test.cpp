@@ -185,6 +185,27 @@ TEST_F(ServeTest, PrintsTheServersReportsAndClosesItsPopups) {
     EXPECT_FALSE(serverWindow());
 }
 
+// A window that opened after the panel with the panel's title (a pop-up of
+// the same name) does not take the server's reports: they go to the panel's
+// main window.
+TEST_F(ServeTest, ReportsReachThePanelBesideAWindowOfTheSameTitle) {
+    startServe();
+    ASSERT_TRUE(waitUntil(serverWindow));
+    auto lookalike =
+        velloran::platform::WindowEndpoint::create("Serve Test Panel", "#32770", {{"Static", "x"}});
+    ASSERT_TRUE(lookalike);
+    velloran::platform::StartOptions options;
+    options.workingDirectory = program_.string();
+    auto reporter = Process::start(
+        "\"" + (program_ / "VararAderav").string() + "\" --report-only --announce 10.0.0.7 Den",
+        options);
+    ASSERT_TRUE(reporter);
+    EXPECT_EQ(reporter->wait(10s), 0);
+    EXPECT_TRUE(waitUntil([&] { return count(output(), "server announced: Den at 10.0.0.7\n"); }))
+        << output();
+    EXPECT_EQ(stopServe(), 0);
+}
+
 TEST_F(ServeTest, LeavesPopupsAloneWhenTheSwitchIsOff) {
     language(0);
     put(program_ / "VararAderav.script", "popup exe\n");

@@ -1,6 +1,8 @@
 // The pop-up closer against real pop-ups opened by the stand-in server.
 #include "shell/popup_closer.h"
 
+#include "app/server_interface.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
@@ -79,6 +81,30 @@ TEST(PopupCloser, OneRulePerTickInOrderAndOtherWindowsAreLeftAlone) {
     EXPECT_EQ(closer.tick(), PopupAction::ClosedExe);
     EXPECT_EQ(standIn->wait(3s), 0);
     EXPECT_EQ(closer.tick(), PopupAction::None);
+}
+
+// A main window that carries a pop-up's title (an older caption was "Media
+// Server") does not hide the pop-up: every window of the title is looked at,
+// and the one with the matching child is closed.
+TEST(PopupCloser, AWindowOfTheSameTitleDoesNotHideThePopup) {
+    testing::ProgramFolder folder;
+    auto popup = platform::WindowEndpoint::create("Media Server", "#32770",
+                                                  {{"RichEdit20W", ""}, {"Button", "OK"}});
+    ASSERT_TRUE(popup);
+    auto panel = platform::WindowEndpoint::create("Media Server", app::kMainWindowClass);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(platform::findWindow({}, "Media Server")->id, panel->ref().id);
+    ASSERT_EQ(platform::findWindows({}, "Media Server").size(), 2u);
+    PopupCloser closer([] { return std::optional<platform::WindowRef>(); });
+    EXPECT_EQ(closer.tick(), PopupAction::ClosedRichEdit);
+    bool closed = false;
+    popup->dispatchOne(
+        [&](const platform::WindowMessage& m) {
+            closed = m.msg == platform::WM_CLOSE;
+            return int64_t(0);
+        },
+        1s);
+    EXPECT_TRUE(closed);
 }
 
 TEST(PopupCloser, AnyEmptyChildOfTheClassCounts) {
