@@ -8,6 +8,7 @@
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/subfolder_is_empty.h"
+#include "catalogue/db/writer_lock.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/job_state.h"
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,11 +107,14 @@ class ProgressPrinter final : public scan::ScanObserver,
 
 // The options and the prepared program folder shared by the commands.
 struct Session {
+    explicit Session(const char* name) : command(name) {}
     const char* command;
     CommonOptions options;
     std::string startDirectory;     // where relative paths are taken from
     std::vector<std::string> args;  // the operands
     Arguments parsed;
+    // Held from the take-back of the working copy to the publish.
+    std::unique_ptr<db::WriterLock> writer;
     scan::SharedFolderList list;
     scan::NoWatcher watcher;
 };
@@ -188,6 +193,12 @@ bool sameContents(const std::string& a, const std::string& b) {
     return platform::readFile(a, bytesA) && platform::readFile(b, bytesB) && bytesA == bytesB;
 }
 
+void catchInterrupt() {
+    interrupted.store(false);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
 // Makes the program folder ready as the page's start does: a published
 // catalogue (created empty when missing), the working copy taken back from
 // it, the folder table checked, the shared folders read. When the folder
@@ -195,6 +206,24 @@ bool sameContents(const std::string& a, const std::string& b) {
 // rebuilt first, as the page does at its start.
 bool prepare(Session& s, bool rebuildWhenNeeded) {
     if (refuseWhileControlPanelRuns(s.command)) return false;
+    // One writer of the catalogue at a time: a watch, or another command,
+    // finishes what it is writing first. Ctrl-C gives up the wait.
+    catchInterrupt();
+    s.writer = std::make_unique<db::WriterLock>(
+        [&s] {
+            if (!s.options.quiet)
+                std::fprintf(stderr,
+                             "velloran-cli %s: another program is writing this catalogue; "
+                             "waiting for it to finish...\n",
+                             s.command);
+        },
+        [] { return interrupted.load(); });
+    if (!s.writer->held()) {
+        std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,
+                     interrupted.load() ? "cancelled while waiting; nothing was changed"
+                                        : "the catalogue's lock file cannot be made here");
+        return false;
+    }
     errno = 0;
     if (!db::ensurePublishedCatalogue()) {
         std::fprintf(stderr, "velloran-cli %s: cannot create the catalogue %s in %s: %s\n",
@@ -224,12 +253,6 @@ bool prepare(Session& s, bool rebuildWhenNeeded) {
     return true;
 }
 
-void catchInterrupt() {
-    interrupted.store(false);
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -239,6 +262,13 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
               std::chrono::steady_clock::time_point start, const std::string& what) {
     progress.finish();
     scan::JobSummary summary = jobs.lastSummary();
+    if (summary.writeFailed) {
+        std::fprintf(stderr,
+                     "velloran-cli %s: the working copy %s could not be written (see the lines "
+                     "above); the published catalogue is unchanged\n",
+                     s.command, db::kWorkingCatalogue);
+        return kExitFailed;
+    }
     if (summary.cancelled || interrupted.load()) {
         std::fprintf(stderr,
                      "velloran-cli %s: cancelled; the catalogue is as it was before the command\n",
@@ -264,7 +294,7 @@ bool showProgress(const Session& s) {
 }
 
 int runAdd(const std::vector<std::string>& args) {
-    Session s{"add", {}, {}, {}, {}, {}, {}};
+    Session s("add");
     if (int code = parseCommon(s, kAddUsage, args, 1, 1); code >= 0) return code;
     std::string name = s.parsed.value("--name");
     std::string path = folderArgument(s, s.args[0]);
@@ -329,7 +359,7 @@ bool listedArguments(Session& s, std::vector<std::string>& folders) {
 }
 
 int runRefreshCommand(const std::vector<std::string>& args, bool all) {
-    Session s{all ? "refresh-all" : "refresh", {}, {}, {}, {}, {}, {}};
+    Session s(all ? "refresh-all" : "refresh");
     if (int code = all ? parseCommon(s, kRefreshAllUsage, args, 0, 0)
                        : parseCommon(s, kRefreshUsage, args, 1, SIZE_MAX);
         code >= 0)
@@ -366,7 +396,7 @@ int runRefreshAll(const std::vector<std::string>& args) {
 }
 
 int runDelete(const std::vector<std::string>& args) {
-    Session s{"delete", {}, {}, {}, {}, {}, {}};
+    Session s("delete");
     if (int code = parseCommon(s, kDeleteUsage, args, 1, SIZE_MAX); code >= 0) return code;
     if (!prepare(s, true)) return kExitRefused;
     std::vector<std::string> selected;
@@ -383,7 +413,7 @@ int runDelete(const std::vector<std::string>& args) {
 }
 
 int runDeleteAll(const std::vector<std::string>& args) {
-    Session s{"delete-all", {}, {}, {}, {}, {}, {}};
+    Session s("delete-all");
     if (int code = parseCommon(s, kDeleteAllUsage, args, 0, 0); code >= 0) return code;
     if (!prepare(s, false)) return kExitRefused;
     size_t n = s.list.size();
@@ -397,7 +427,7 @@ int runDeleteAll(const std::vector<std::string>& args) {
 }
 
 int runFolders(const std::vector<std::string>& args) {
-    Session s{"folders", {}, {}, {}, {}, {}, {}};
+    Session s("folders");
     if (int code = parseCommon(s, kFoldersUsage, args, 0, 0); code >= 0) return code;
     db::SqliteDb published;
     if (!platform::fileExists(db::kPublishedCatalogue) ||
