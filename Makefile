@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build stage run test bench fuzz fuzz-long clean format screenshots
+.PHONY: all bootstrap configure build stage run test bench fuzz fuzz-long clean format screenshots install
 
 all: stage
 
@@ -29,6 +29,11 @@ run: configure
 
 test: stage
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# PREFIX (default /usr/local) and DESTDIR as usual; AUTOSTART=1 also starts
+# the panel at every login.
+install: stage
+	@scripts/install $(BUILD)/stage
 
 # Renders the desktop program's windows into docs/screenshots/ (on Xvfb).
 screenshots: configure

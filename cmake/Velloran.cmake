@@ -43,7 +43,7 @@ function(velloran_test_suite name)
       VELLORAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
       VELLORAN_STAGE_DIR="${VELLORAN_STAGE_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 300)
+                       PROPERTIES TIMEOUT 300 ENVIRONMENT "VELLORAN_SERVER_NETWORK=off")
 endfunction()
 
 # Programs that a suite's tests start (the e2e tests, the multi-process tests)

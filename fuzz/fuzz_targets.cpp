@@ -61,7 +61,9 @@ void rewriteTag(const uint8_t* data, size_t size) {
         std::string f =
             (std::filesystem::temp_directory_path() / ("velloran-fuzz-" + std::to_string(getpid())))
                 .string();
-        std::filesystem::create_directories(f);
+        std::filesystem::create_directories(f + "/root");
+        // The writer's records of writes in progress go below it.
+        setenv("VELLORAN_PLATFORM_ROOT", (f + "/root").c_str(), 1);
         return f;
     }();
     const std::string path = folder + "/input.mp3";
@@ -75,7 +77,8 @@ void rewriteTag(const uint8_t* data, size_t size) {
     info.comment = "\xE2\x99\xAB";
     info.year = "2024";
     int code = media::WriteId3v2Tag(&info, path);
-    if (code != 0 && code != -1 && code != -2 && code != 2) fail("writer code", "WriteId3v2Tag");
+    if (code != 0 && code != -1 && code != -2 && code != 1 && code != 2)
+        fail("writer code", "WriteId3v2Tag");
     std::ifstream in(path, std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (code == 0) {
@@ -88,6 +91,12 @@ void rewriteTag(const uint8_t* data, size_t size) {
             kept = old;
         else if (old.starts_with("TAG") && size >= 128)
             kept = old.substr(128);
+        else if (old.starts_with("ID3"))  // everything after the old tag
+            kept =
+                old.substr(size_t(10 +
+                                  (uint32_t(old[6] & 0x7F) << 21 | uint32_t(old[7] & 0x7F) << 14 |
+                                   uint32_t(old[8] & 0x7F) << 7 | uint32_t(old[9] & 0x7F)) +
+                                  ((old[5] & 0x10) && old[3] == 4 ? 10 : 0)));
         if (!std::string_view(after).ends_with(kept)) fail("audio lost", "WriteId3v2Tag");
         media::MediaInfo back;
         media::InitMediaInfo(&back);

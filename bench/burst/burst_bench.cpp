@@ -1,8 +1,11 @@
-// Burst benchmark of the folder change watcher: 1,000 small pictures copied
-// into a shared folder of a 20,000-file catalogue, then deleted, each time
-// until the published catalogue holds exactly the right rows. Printed beside
-// the watcher's own unit of work, measured in the same run: one publish of
-// this catalogue and one scan of the folder that received the pictures.
+// Burst benchmark of the folder change watcher on a shared folder of the
+// generated 20,000-file tree:
+// - one picture written: the time until the published catalogue lists it;
+// - 1,000 pictures copied in with `cp -r`, then removed with `rm -rf`: the
+//   time from the end of the command until the published catalogue is
+//   exactly right, and the publishes it took;
+// - a stop while 10,000 changes wait: how long stop() takes.
+// Printed beside one publish of the same catalogue, measured in the same run.
 //
 //   bench_burst --work DIR [--albums N] [--pictures N]
 #include "media_tree.h"
@@ -11,15 +14,13 @@
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/sqlite_db.h"
-#include "catalogue/db/sqlite_recordset.h"
-#include "catalogue/db/statements.h"
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
-#include "catalogue/scan/scanner.h"
 #include "catalogue/scan/shared_folder_list.h"
 #include "catalogue/watch/folder_watcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 namespace cat = velloran::catalogue;
@@ -44,17 +46,13 @@ int publishedPicturesUnder(const std::string& folder) {
     return cat::db::countMediaUnderFolder(db, cat::db::Table::Image, folder);
 }
 
-// Waits until the watcher has applied `changes` more changes than `base` and
-// the published catalogue lists `expected` pictures under `folder`; returns
-// the seconds it took, or -1 after `limit`.
-double waitForPublished(const cat::watch::FolderWatcher& watcher, long base, long changes,
-                        const std::string& folder, int expected, Clock::time_point start,
-                        double limit) {
+// Seconds from `start` until the published catalogue lists `expected`
+// pictures under `folder`, or -1 after `limit`.
+double untilPublished(const std::string& folder, int expected, Clock::time_point start,
+                      double limit) {
     while (seconds(start) < limit) {
-        if (watcher.changesApplied() - base >= changes &&
-            publishedPicturesUnder(folder) == expected)
-            return seconds(start);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (publishedPicturesUnder(folder) == expected) return seconds(start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return -1;
 }
@@ -66,6 +64,24 @@ std::string pictureBytes(int i) {
     b += std::string(2000 + i % 500, static_cast<char>(i));
     b += "\xFF\xD9";
     return b;
+}
+
+void writePictures(const fs::path& folder, int count, const char* prefix) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s_%05d.JPG", prefix, i);
+        std::ofstream(folder / name, std::ios::binary) << pictureBytes(i);
+    }
+}
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -91,8 +107,14 @@ int main(int argc, char** argv) {
         std::ofstream(complete) << stats.files << "\n";
     }
     fs::path incoming = tree / "Incoming";
-    fs::remove_all(incoming);
-    fs::create_directories(incoming);
+    fs::path single = tree / "Single";
+    fs::path backlog = tree / "Backlog";
+    for (const auto& f : {incoming, single, backlog, tree / "Existing"}) fs::remove_all(f);
+    fs::create_directories(single);
+    fs::create_directories(backlog);
+    fs::path staging = fs::path(work) / "staging";
+    fs::remove_all(staging);
+    writePictures(staging / "Incoming", pictures, "IMG");
     fs::path program = fs::path(work) / "program";
     fs::remove_all(program);
     fs::create_directories(program);
@@ -108,7 +130,6 @@ int main(int argc, char** argv) {
     env.sharedFolders = &list;
     cat::watch::FolderWatcher watcher(env);
     std::string root = tree.string() + "/";
-    std::string folder = incoming.string() + "/";
     {
         cat::scan::ScanJobs jobs({&list, &watcher, nullptr, nullptr, {}, {}});
         auto start = Clock::now();
@@ -125,72 +146,95 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The burst in: copy the pictures one after the other, as a file manager does.
-    long before = watcher.changesApplied();
-    auto start = Clock::now();
-    for (int i = 0; i < pictures; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
-        std::ofstream(incoming / name, std::ios::binary) << pictureBytes(i);
+    // One change at a time.
+    std::vector<double> singles;
+    for (int i = 0; i < 5; ++i) {
+        auto start = Clock::now();
+        writePictures(single, i + 1, "ONE");  // one more picture each time
+        double t = untilPublished(single.string() + "/", i + 1, start, 60);
+        if (t < 0) {
+            std::fprintf(stderr, "bench_burst: a single change never reached the catalogue\n");
+            return 1;
+        }
+        singles.push_back(t);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+
+    // The burst in, as a copy of a camera folder, and out again.
+    long publishes = watcher.publishes();
+    auto start = Clock::now();
+    if (std::system(("cp -r " + quoted(staging / "Incoming") + " " + quoted(incoming)).c_str()) !=
+        0)
+        return 1;
     double copied = seconds(start);
-    double in = waitForPublished(watcher, before, pictures, folder, pictures, start, 1800);
-    long publishesIn = watcher.changesApplied() - before;
+    auto ended = Clock::now();
+    std::string folder = incoming.string() + "/";
+    double in = untilPublished(folder, pictures, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the counter follows the file
+    long publishesIn = watcher.publishes() - publishes;
 
-    // ... and out again.
-    before = watcher.changesApplied();
+    publishes = watcher.publishes();
     start = Clock::now();
-    for (const auto& e : fs::directory_iterator(incoming)) fs::remove(e.path());
+    if (std::system(("rm -rf " + quoted(incoming)).c_str()) != 0) return 1;
     double removed = seconds(start);
-    double out = waitForPublished(watcher, before, pictures, folder, 0, start, 1800);
-    long publishesOut = watcher.changesApplied() - before;
-    watcher.stop();
+    ended = Clock::now();
+    double out = untilPublished(folder, 0, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long publishesOut = watcher.publishes() - publishes;
 
-    // The watcher's own unit of work on this catalogue, for comparison.
-    const int repeats = 20;
+    // The same pictures written one by one into a folder that is there.
+    fs::path existing = tree / "Existing";
+    fs::create_directories(existing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    publishes = watcher.publishes();
+    start = Clock::now();
+    writePictures(existing, pictures, "IMG");
+    double written = seconds(start);
+    ended = Clock::now();
+    double one = untilPublished(existing.string() + "/", pictures, ended, 600);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    long publishesOne = watcher.publishes() - publishes;
+    fs::remove_all(existing);
+
+    // A stop while 10,000 changes wait.
+    long applied = watcher.changesApplied();
+    writePictures(backlog, 5000, "BACK");
+    while (watcher.changesApplied() == applied && seconds(ended) < 600)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    start = Clock::now();
+    watcher.stop();
+    double stopTime = seconds(start);
+    fs::remove(cat::watch::FolderWatcher::kPendingFile);
+    fs::remove_all(backlog);
+
+    // The baseline: one publish of this catalogue.
+    const int repeats = 10;
     start = Clock::now();
     for (int i = 0; i < repeats; ++i) cat::publish::publishCatalogue();
     double publishOnce = seconds(start) / repeats;
-    for (int i = 0; i < pictures; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
-        std::ofstream(incoming / name, std::ios::binary) << pictureBytes(i);
-    }
-    double scanOnce;
-    {
-        cat::db::SqliteDb db;
-        cat::db::openWorkingCatalogue(db);
-        cat::scan::ScanEnvironment scanEnv;
-        scanEnv.sharedFolders = &list;
-        cat::scan::Scanner scanner(db, scanEnv);
-        start = Clock::now();
-        for (int i = 0; i < repeats; ++i) {
-            cat::db::deleteMediaUnderFolder(db, folder);
-            scanner.beginBatch();
-            scanner.scanFolder(folder, root, 0);
-            scanner.endBatch();
-        }
-        scanOnce = seconds(start) / repeats;
-    }
 
-    if (in < 0 || out < 0) {
+    if (in < 0 || out < 0 || one < 0) {
         std::fprintf(stderr, "bench_burst: the published catalogue never became right\n");
         return 1;
     }
-    double unit = publishOnce + scanOnce;
+    std::printf("single change: published %.1f ms after it (median of %zu)\n",
+                1000 * median(singles), singles.size());
     std::printf(
-        "%d pictures copied in %.2f s; catalogue right after %.2f s, %ld publishes "
-        "(%.1f ms a change)\n",
-        pictures, copied, in, publishesIn, 1000 * in / pictures);
+        "%d pictures copied (cp -r) in %.2f s; catalogue complete %.3f s after the copy, "
+        "%ld publishes\n",
+        pictures, copied, in, publishesIn);
     std::printf(
-        "%d pictures deleted in %.2f s; catalogue right after %.2f s, %ld publishes "
-        "(%.1f ms a change)\n",
-        pictures, removed, out, publishesOut, 1000 * out / pictures);
-    std::printf("baseline: one publish %.1f ms, one scan of the %d-picture folder %.1f ms\n",
-                1000 * publishOnce, pictures, 1000 * scanOnce);
+        "%d pictures removed (rm -rf) in %.2f s; catalogue right %.3f s after it, %ld "
+        "publishes\n",
+        pictures, removed, out, publishesOut);
     std::printf(
-        "per change / (one publish + one folder scan): in %.2f, out %.2f "
-        "(at most 1 keeps to the watcher's own bound)\n",
-        in / pictures / unit, out / pictures / unit);
+        "%d pictures written one by one into a folder in %.2f s; catalogue complete "
+        "%.3f s after the last, %ld publishes\n",
+        pictures, written, one, publishesOne);
+    std::printf("stop during a backlog of 10,000 changes: %.1f ms\n", 1000 * stopTime);
+    std::printf(
+        "baseline: one publish of this catalogue %.1f ms; after the copy %.1fx that, "
+        "after the removal %.1fx (target: under 1 s)\n",
+        1000 * publishOnce, in / publishOnce, out / publishOnce);
     return 0;
 }

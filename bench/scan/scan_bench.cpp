@@ -1,13 +1,14 @@
 // Scan benchmark: `velloran-cli refresh-all` over a generated 20,000-file
 // media tree against a raw walk of the same tree that lists every file and
 // reads its first 8 KiB. Both warm, median of five; prints the ratio and the
-// files per second.
+// files per second, and the peak memory of each.
 //
 //   bench_scan --cli PATH/velloran-cli --work DIR [--albums N] [--runs N]
 #include "media_tree.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +44,37 @@ long rawWalk(const fs::path& root) {
     return files;
 }
 
+// Peak resident memory of the last child run by run() or walkInChild(), KiB.
+long lastPeakKiB = 0;
+
+// Runs `command` through the shell and takes its peak memory (that of the
+// shell's child included) from wait4.
 int run(const std::string& command) {
-    int status = std::system(command.c_str());
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    lastPeakKiB = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The raw walk in a child of its own, so that its peak memory is its own and
+// not the generator's.
+void walkInChild(const fs::path& root) {
+    pid_t pid = fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+        rawWalk(root);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) == pid) lastPeakKiB = usage.ru_maxrss;
 }
 
 // CPU seconds (user + system) of this process or of its ended children.
@@ -118,6 +147,10 @@ int main(int argc, char** argv) {
         scan.push_back(seconds(start));
         scanCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - cpu);
     }
+    walkInChild(tree);
+    long walkPeak = lastPeakKiB;
+    if (run(base + "refresh-all" + dir) != 0) return 1;
+    long scanPeak = lastPeakKiB;
     double a = median(walk), b = median(scan);
     std::printf("files in the tree          %ld\n", files);
     std::printf("raw walk + 8 KiB reads (a) %.3f s (median of %d)\n", a, runs);
@@ -128,5 +161,11 @@ int main(int argc, char** argv) {
     // the CPU times show the cost itself.
     double ca = median(walkCpu), cb = median(scanCpu);
     std::printf("CPU time: walk %.3f s, refresh-all %.3f s, ratio %.2f\n", ca, cb, cb / ca);
+    std::uintmax_t catalogueBytes = fs::file_size(program / "ares.dll");
+    std::printf(
+        "peak memory: walk %.1f MB, refresh-all %.1f MB (catalogue %.1f MB; target: at "
+        "most 40 MB at 100,000 files)\n",
+        static_cast<double>(walkPeak) / 1024.0, static_cast<double>(scanPeak) / 1024.0,
+        static_cast<double>(catalogueBytes) / 1e6);
     return 0;
 }

@@ -130,18 +130,17 @@ bool naturalLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
-std::vector<FolderEntry> listSubfolders(const std::string& folderIn,
-                                        const std::atomic<bool>* cancel) {
+std::vector<Subfolder> listSubfolders(const std::string& folderIn,
+                                      const std::atomic<bool>* cancel) {
     std::string folder = platform::withTrailingSeparator(folderIn);
-    std::vector<FolderEntry> out;
+    std::vector<Subfolder> out;
     platform::forEachEntry(folder, [&](const platform::DirEntry& e) {
         if (cancel && cancel->load()) return false;
         if (e.isDirectory) out.push_back({e.name, folder + e.name + "/"});
         return true;
     });
-    std::sort(out.begin(), out.end(), [](const FolderEntry& x, const FolderEntry& y) {
-        return naturalLess(x.name, y.name);
-    });
+    std::sort(out.begin(), out.end(),
+              [](const Subfolder& x, const Subfolder& y) { return naturalLess(x.name, y.name); });
     return out;
 }
 

@@ -36,7 +36,7 @@ std::vector<Place> topPlaces(const PlaceSources& sources = {});
 // The desktop folder of XDG user-dirs ("$HOME/Desktop" when not configured).
 std::string desktopFolder(const std::string& home, const std::string& configHome);
 
-struct FolderEntry {
+struct Subfolder {
     std::string name;
     std::string path;  // with a trailing separator
 };
@@ -44,8 +44,8 @@ struct FolderEntry {
 // The subfolders of `folder` (hidden ones included, files never), sorted with
 // naturalLess. A folder that cannot be read has none. `cancel`, when set
 // during the listing, ends it early with what was found.
-std::vector<FolderEntry> listSubfolders(const std::string& folder,
-                                        const std::atomic<bool>* cancel = nullptr);
+std::vector<Subfolder> listSubfolders(const std::string& folder,
+                                      const std::atomic<bool>* cancel = nullptr);
 
 // A file manager's order: case-insensitive, runs of digits compared by value
 // ("track2" before "track10"), ties broken by the bytes.

@@ -1,6 +1,7 @@
 #include "browser/metadata_edit.h"
 
 #include "browser/browse_kind.h"
+#include "media/audio/id3_writer.h"
 #include "media/extract.h"
 #include "platform/replace_check.h"
 
@@ -81,28 +82,35 @@ std::vector<TagField> MetadataEdit::changedFields(const TagTexts& edited) const 
     return out;
 }
 
-media::MediaInfo MetadataEdit::tagRecord(const TagTexts& edited) const {
-    media::MediaInfo record;
+TagChange MetadataEdit::tagChange(const TagTexts& edited) const {
+    TagChange change;
     for (TagField f : changedFields(edited)) {
+        media::MediaText* field = nullptr;
         switch (f) {
             case TagField::Title:
-                media::setMediaText(record.title, edited[f]);
+                field = &change.record.title;
+                change.fields |= media::kTagTitle;
                 break;
             case TagField::Artist:
-                media::setMediaText(record.artist, edited[f]);
+                field = &change.record.artist;
+                change.fields |= media::kTagArtist;
                 break;
             case TagField::Album:
-                media::setMediaText(record.album, edited[f]);
+                field = &change.record.album;
+                change.fields |= media::kTagAlbum;
                 break;
             case TagField::Genre:
-                media::setMediaText(record.genre, edited[f]);
+                field = &change.record.genre;
+                change.fields |= media::kTagGenre;
                 break;
             case TagField::Comment:
-                media::setMediaText(record.comment, edited[f]);
+                field = &change.record.comment;
+                change.fields |= media::kTagComment;
                 break;
         }
+        if (field && !edited[f].empty()) media::setMediaText(*field, edited[f]);
     }
-    return record;
+    return change;
 }
 
 TagTexts shownTagTexts(const std::string& path) {

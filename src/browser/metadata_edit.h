@@ -26,6 +26,15 @@ struct TagTexts {
     bool operator==(const TagTexts&) const = default;
 };
 
+// What a write changes: the fields (media::TagFieldBits) and their new
+// values. A field emptied by the user is in `fields` with a null value, so
+// its frames are removed rather than left holding an empty text; every field
+// not in `fields` keeps the file's own frames byte for byte.
+struct TagChange {
+    media::MediaInfo record;
+    unsigned fields = 0;
+};
+
 // The column that holds a field of the audio list, by its title.
 struct FieldColumn {
     int column;
@@ -58,9 +67,8 @@ class MetadataEdit {
 
     // The fields whose edited text differs from the shown one.
     std::vector<TagField> changedFields(const TagTexts& edited) const;
-    // The tag writer's record: the changed fields set, every other one null
-    // (which the writer keeps as the file holds it).
-    media::MediaInfo tagRecord(const TagTexts& edited) const;
+    // The tag writer's request: the changed fields only.
+    TagChange tagChange(const TagTexts& edited) const;
 
   private:
     std::string path_;

@@ -3,28 +3,12 @@
 #include "media/audio/id3_writer.h"
 #include "platform/replace_check.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 namespace velloran::browser {
 
-namespace {
-
-std::string failureReason(const std::string& path, int code, int error) {
-    if (code == 2) return "There is not enough memory.";
-    std::string obstacle = platform::replaceObstacle(path);
-    if (!obstacle.empty()) return obstacle;
-    if (error == ENOSPC || error == EDQUOT) return "The disk is full.";
-    if (error != 0) return std::string(std::strerror(error)) + ".";
-    return code == -1 ? "The file could not be read as an MP3 file."
-                      : "Reading or writing the file failed; it was left as it was.";
-}
-
-}  // namespace
-
-TagWriteOutcome writeTags(const std::string& path, const media::MediaInfo& record) {
+TagWriteOutcome writeTags(const std::string& path, const TagChange& change) {
     TagWriteOutcome out;
     out.path = path;
     // What can be seen beforehand is refused before anything is written.
@@ -33,10 +17,15 @@ TagWriteOutcome writeTags(const std::string& path, const media::MediaInfo& recor
         out.code = -1;
         return out;
     }
-    errno = 0;
-    out.code = media::WriteId3v2Tag(&record, path);
+    media::TagWriteRequest request;
+    request.fields = change.fields;
+    media::TagWriteReport report;
+    out.code = media::WriteId3v2Tag(&change.record, path, request, &report);
     if (out.code != 0) {
-        out.reason = failureReason(path, out.code, errno);
+        out.reason = report.reason;
+        if (out.reason.empty()) out.reason = platform::replaceObstacle(path);
+        if (out.reason.empty())
+            out.reason = "The file could not be written; it was left as it was.";
         return out;
     }
     out.shown = shownTagTexts(path);
@@ -51,11 +40,11 @@ void TagWriteTask::wait() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool TagWriteTask::start(std::string path, media::MediaInfo record, Done done) {
+bool TagWriteTask::start(std::string path, TagChange change, Done done) {
     if (running_.load()) return false;
     wait();
     running_ = true;
-    auto shared = std::make_shared<media::MediaInfo>(std::move(record));
+    auto shared = std::make_shared<TagChange>(std::move(change));
     try {
         thread_ = std::thread([this, path = std::move(path), shared, done = std::move(done)] {
             TagWriteOutcome outcome;

@@ -23,8 +23,9 @@ struct TagWriteOutcome {
     bool ok() const { return code == 0; }
 };
 
-// Writes the record's fields into the file's tag, on the calling thread.
-TagWriteOutcome writeTags(const std::string& path, const media::MediaInfo& record);
+// Writes the change into the file's tag, on the calling thread. A file its
+// owner marked read-only is refused, even for the administrator.
+TagWriteOutcome writeTags(const std::string& path, const TagChange& change);
 
 // One write at a time on a thread of its own. `done` is called on that
 // thread once the write has ended (a front moves it to its UI thread).
@@ -38,7 +39,7 @@ class TagWriteTask {
     TagWriteTask& operator=(const TagWriteTask&) = delete;
 
     // False (and nothing starts) while another write runs.
-    bool start(std::string path, media::MediaInfo record, Done done);
+    bool start(std::string path, TagChange change, Done done);
     bool running() const { return running_.load(); }
     // Waits until the running write (and its `done`) has ended.
     void wait();

@@ -182,15 +182,10 @@ std::string folderArgument(const Session& s, const std::string& arg) {
 }
 
 bool sameContents(const std::string& a, const std::string& b) {
-    uint64_t sizeA = 0, sizeB = 0;
-    if (!platform::fileSize(a, sizeA) || !platform::fileSize(b, sizeB) || sizeA != sizeB) {
-        return false;
-    }
     // A transaction left behind by a crashed writer must be rolled back by
     // the take-back's copy.
     if (platform::fileExists(a + "-journal")) return false;
-    std::string bytesA, bytesB;
-    return platform::readFile(a, bytesA) && platform::readFile(b, bytesB) && bytesA == bytesB;
+    return platform::sameFileContents(a, b);
 }
 
 void catchInterrupt() {

@@ -1,5 +1,6 @@
 // velloran-cli tags: rewrites the ID3v2 tag of an MP3 file and prints the
-// tags read back. Fields not given keep the values the file has now.
+// tags read back. Only the fields given change; every other frame of the tag
+// stays as it is, byte for byte. Without a field it only prints the tags.
 #include "cli/command.h"
 
 #include "media/audio/id3_writer.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace velloran::cli {
@@ -54,15 +56,7 @@ const Usage kTagsUsage = {"tags",
                            {"--album", nullptr, "B", "the album"},
                            {"--genre", nullptr, "G", "the genre"},
                            {"--comment", nullptr, "C", "the comment"},
-                           {"--year", nullptr, "Y", "the year"}}};
-
-// Why a rewrite failed, from the writer's code (and errno for an I/O error).
-std::string writeFailure(int code, int savedErrno) {
-    if (code == 2) return "out of memory";
-    if (code == -1) return "the file cannot be read";
-    if (savedErrno != 0) return std::strerror(savedErrno);
-    return "a read, write or rename failed";
-}
+                           {"--year", nullptr, "Y", "the year (four digits)"}}};
 
 // Reads the file's current tags. False (with a message) when it is not MPEG
 // audio.
@@ -82,14 +76,19 @@ bool readTags(const std::string& path, MediaInfo& info) {
 }
 
 int runTags(const std::vector<std::string>& args) {
-    struct Field {
-        const char* option;
+    struct Option {
+        const char* name;
         MediaText MediaInfo::*field;
+        unsigned bit;
+        std::optional<std::string> value;
     };
-    const Field fields[] = {
-        {"--title", &MediaInfo::title},     {"--artist", &MediaInfo::artist},
-        {"--album", &MediaInfo::album},     {"--genre", &MediaInfo::genre},
-        {"--comment", &MediaInfo::comment}, {"--year", &MediaInfo::year},
+    Option options[] = {
+        {"--title", &MediaInfo::title, kTagTitle, {}},
+        {"--artist", &MediaInfo::artist, kTagArtist, {}},
+        {"--album", &MediaInfo::album, kTagAlbum, {}},
+        {"--genre", &MediaInfo::genre, kTagGenre, {}},
+        {"--comment", &MediaInfo::comment, kTagComment, {}},
+        {"--year", &MediaInfo::year, kTagYear, {}},
     };
     Arguments parsed;
     if (ParseResult r = parseArguments(kTagsUsage, args, parsed); r != kParsed)
@@ -100,6 +99,14 @@ int runTags(const std::vector<std::string>& args) {
                                           parsed.operands[1] + " given)");
     }
     const std::string& path = parsed.operands[0];
+    for (Option& o : options) {
+        if (parsed.has(o.name)) o.value = parsed.value(o.name);
+    }
+    if (options[5].value && !isId3Year(*options[5].value)) {
+        std::fprintf(stderr, "velloran-cli tags: --year takes a year of four digits, not \"%s\"\n",
+                     options[5].value->c_str());
+        return kExitUsage;
+    }
     if (platform::isDirectory(path)) {
         std::fprintf(stderr, "velloran-cli tags: %s is a folder, not a file\n", path.c_str());
         return kExitFailed;
@@ -108,20 +115,30 @@ int runTags(const std::vector<std::string>& args) {
 
     MediaInfo info;
     if (!readTags(path, info)) return kExitFailed;
-    for (const Field& f : fields) {
-        if (parsed.has(f.option)) setMediaText(info.*f.field, parsed.value(f.option));
-    }
-    errno = 0;
-    int code = WriteId3v2Tag(&info, path);
-    const int savedErrno = errno;
     FreeMediaInfo(&info);
-    if (code != 0) {
-        std::fprintf(stderr,
-                     "velloran-cli tags: could not rewrite the tag of %s: %s; the file is "
-                     "unchanged\n",
-                     path.c_str(), writeFailure(code, savedErrno).c_str());
-        return kExitFailed;
+    InitMediaInfo(&info);
+    TagWriteRequest request;
+    request.fields = 0;
+    for (const Option& o : options) {
+        if (!o.value) continue;
+        setMediaText(info.*o.field, *o.value);
+        request.fields |= o.bit;
     }
+    if (request.fields != 0) {
+        TagWriteReport report;
+        int code = WriteId3v2Tag(&info, path, request, &report);
+        if (code != 0) {
+            std::fprintf(stderr,
+                         "velloran-cli tags: could not rewrite the tag of %s (code %d): %s; the "
+                         "file is unchanged\n",
+                         path.c_str(), code, report.reason.c_str());
+            FreeMediaInfo(&info);
+            // A refusal (the writer would have had to guess or lose
+            // something) is told apart from a failure.
+            return code == 1 ? kExitRefused : kExitFailed;
+        }
+    }
+    FreeMediaInfo(&info);
     MediaInfo back;
     if (!readTags(path, back)) return kExitFailed;
     std::string out = "{";

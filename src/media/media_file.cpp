@@ -1,6 +1,7 @@
 #include "media/media_file.h"
 
 #include "platform/dir.h"
+#include "platform/file_replace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,10 @@ bool MediaFile::open(const std::string& path) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     path_ = path;
     return true;
+}
+
+bool MediaFile::identify(platform::FileIdentity& out) const {
+    return file_ && platform::identifyStream(file_, out);
 }
 
 void MediaFile::openMemory(std::string_view memory) {

@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace velloran::platform {
+struct FileIdentity;
+}
+
 namespace velloran::media {
 
 class MediaFile {
@@ -28,6 +32,8 @@ class MediaFile {
     void close();
     bool isOpen() const { return file_ != nullptr || memoryOpen_; }
     const std::string& path() const { return path_; }
+    // Which file was opened and in which version (false for memory).
+    bool identify(platform::FileIdentity& out) const;
 
     // File size in bytes; false when it cannot be taken.
     bool size(uint64_t& out);

@@ -1,7 +1,9 @@
 #include "platform/change_notifier.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -25,6 +27,10 @@ constexpr uint32_t kSubfolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_M
                                     IN_CLOSE_WRITE | IN_ONLYDIR | IN_DONT_FOLLOW;
 // A shared folder may itself be a symbolic link to a folder: follow it.
 constexpr uint32_t kRootMask = kSubfolderMask & ~IN_DONT_FOLLOW;
+
+// Folders reached through links deeper than this are not watched (the scan
+// walks no deeper either).
+constexpr long kMaxLinkedDepth = 128;
 
 std::string reasonFor(int err) {
     switch (err) {
@@ -99,40 +105,72 @@ struct ChangeNotifier::Impl {
         return inotify_add_watch(inotifyFd, path.c_str(), mask);
     }
 
+    // One folder may be reached under several names of one root, through
+    // symbolic links: each name is an owner of the folder's watch.
     void attach(int wd, const Owner& owner) {
         auto& list = owners[wd];
         for (auto& o : list)
-            if (o.rootId == owner.rootId) {
-                o.rel = owner.rel;
-                return;
-            }
+            if (o.rootId == owner.rootId && o.rel == owner.rel) return;
         list.push_back(owner);
+    }
+
+    // Whether the folder link at `rel` leads back to a folder on its own way
+    // from the root (following it would never end).
+    bool linkLoops(const Owner& at) const {
+        char* target = realpath(fullPath(at).c_str(), nullptr);
+        if (!target) return true;
+        std::string real = target;
+        free(target);
+        std::string rel = at.rel;
+        for (;;) {
+            size_t slash = rel.rfind('/');
+            rel = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+            char* up = realpath(fullPath({at.rootId, rel}).c_str(), nullptr);
+            bool same = up && real == up;
+            free(up);
+            if (same) return true;
+            if (rel.empty()) return false;
+        }
     }
 
     // Watches `owner`'s folder and everything below it. Subfolders that
     // cannot be watched are reported; the walk goes on with the others.
-    void watchTree(const Owner& owner) {
+    // Folders linked to are watched under the link's name too, as the scan
+    // walks them, unless the link leads back to a folder on its way.
+    void watchTree(const Owner& owner, uint32_t firstMask = kSubfolderMask,
+                   std::set<std::pair<int, std::string>>* seen = nullptr) {
         std::vector<Owner> stack{owner};
         while (!stack.empty()) {
             Owner cur = stack.back();
             stack.pop_back();
             std::string path = fullPath(cur);
-            int wd = addWatch(path, kSubfolderMask);
+            uint32_t mask = cur.rel == owner.rel ? firstMask : kSubfolderMask;
+            struct stat lst;
+            if (!cur.rel.empty() && lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+                if (std::count(cur.rel.begin(), cur.rel.end(), '/') >= kMaxLinkedDepth ||
+                    linkLoops(cur))
+                    continue;
+                mask &= ~IN_DONT_FOLLOW;
+            }
+            int wd = addWatch(path, mask);
             if (wd < 0) {
-                if (errno != ENOENT) report(path, errno);
+                if (errno != ENOENT && errno != ENOTDIR) report(path, errno);
                 continue;
             }
             attach(wd, cur);
+            if (seen) seen->insert({wd, cur.rel});
             DIR* d = opendir(path.c_str());
             if (!d) continue;
             while (dirent* e = readdir(d)) {
-                if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+                if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
                 std::string name = e->d_name;
-                if (name == "." || name == "..") continue;
-                if (e->d_type == DT_UNKNOWN) {
+                // Nothing below a hidden folder is catalogued; it gets a
+                // watch only if it is renamed to a visible name.
+                if (name == "." || name == ".." || name[0] == '.') continue;
+                if (e->d_type != DT_DIR) {
                     struct stat st;
                     std::string child = path + "/" + name;
-                    if (lstat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+                    if (stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
                 }
                 stack.push_back({cur.rootId, joinRel(cur.rel, name)});
             }
@@ -183,11 +221,29 @@ struct ChangeNotifier::Impl {
         return it == owners.end() ? std::vector<Owner>{} : it->second;
     }
 
+    // A new entry that is complete at once; a link to a folder is watched
+    // under its name.
+    void linkOrFileAppeared(int wd, const std::string& name) {
+        for (const auto& o : ownersOf(wd)) {
+            Owner child{o.rootId, joinRel(o.rel, name)};
+            emit(o.rootId, kChangeAdded, child.rel, false);
+            struct stat st;
+            if (name[0] != '.' && stat(fullPath(child).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                watchTree(child);
+        }
+    }
+
+    // An entry that was not a folder went away: if it was a link to one, the
+    // watches under its name go with it.
+    void unwatchLink(int wd, const std::string& name) {
+        for (const auto& o : ownersOf(wd)) unwatchTree(o.rootId, joinRel(o.rel, name));
+    }
+
     void folderAppeared(int wd, const std::string& name) {
         for (const auto& o : ownersOf(wd)) {
             Owner child{o.rootId, joinRel(o.rel, name)};
             emit(o.rootId, kChangeAdded, child.rel, true);
-            watchTree(child);
+            if (name[0] != '.') watchTree(child);
         }
     }
 
@@ -204,10 +260,12 @@ struct ChangeNotifier::Impl {
         std::string fromName = from.len ? from.name : "";
         created.erase({from.wd, fromName});
         if (!to) {  // moved out of every watched folder
-            if (isDir)
+            if (isDir) {
                 folderLeft(from.wd, fromName);
-            else
+            } else {
                 emitAll(from.wd, kChangeRemoved, fromName, false);
+                unwatchLink(from.wd, fromName);
+            }
             return;
         }
         std::string toName = to->len ? to->name : "";
@@ -216,7 +274,9 @@ struct ChangeNotifier::Impl {
                 std::string oldRel = joinRel(o.rel, fromName), newRel = joinRel(o.rel, toName);
                 emit(o.rootId, kChangeOldName, oldRel, isDir);
                 emit(o.rootId, kChangeNewName, newRel, isDir);
-                if (isDir) renameTree(o.rootId, oldRel, newRel);
+                renameTree(o.rootId, oldRel, newRel);  // a folder, or a link to one
+                if (!isDir) continue;
+                if (fromName[0] == '.' && toName[0] != '.') watchTree({o.rootId, newRel});
             }
             return;
         }
@@ -226,7 +286,8 @@ struct ChangeNotifier::Impl {
             folderAppeared(to->wd, toName);
         } else {
             emitAll(from.wd, kChangeRemoved, fromName, false);
-            emitAll(to->wd, kChangeAdded, toName, false);
+            unwatchLink(from.wd, fromName);
+            linkOrFileAppeared(to->wd, toName);
         }
     }
 
@@ -241,7 +302,7 @@ struct ChangeNotifier::Impl {
         if (queueLimit >= 0 && static_cast<int>(events.size()) > queueLimit) {
             // What the kernel does when its queue overflows: the events are
             // lost and one overflow notice is left in their place.
-            for (const auto& [id, root] : roots) ready.push_back(ChangeBatch{id, {}, true});
+            overflowed();
             return;
         }
         std::set<size_t> consumed;
@@ -251,7 +312,7 @@ struct ChangeNotifier::Impl {
             std::string name = ev.len ? ev.name : "";
             bool isDir = ev.mask & IN_ISDIR;
             if (ev.mask & IN_Q_OVERFLOW) {
-                for (const auto& [id, root] : roots) ready.push_back(ChangeBatch{id, {}, true});
+                overflowed();
                 continue;
             }
             if (ev.mask & IN_IGNORED) {
@@ -271,10 +332,12 @@ struct ChangeNotifier::Impl {
                 if (isDir)
                     folderAppeared(ev.wd, name);
                 else
-                    emitAll(ev.wd, kChangeAdded, name, false);
+                    linkOrFileAppeared(ev.wd, name);
             } else if (ev.mask & IN_CREATE) {
                 if (isDir)
                     folderAppeared(ev.wd, name);
+                else if (completeWhenCreated(ev.wd, name))
+                    linkOrFileAppeared(ev.wd, name);
                 else
                     created.insert({ev.wd, name});  // reported when closed
             } else if (ev.mask & IN_CLOSE_WRITE) {
@@ -283,7 +346,49 @@ struct ChangeNotifier::Impl {
             } else if (ev.mask & IN_DELETE) {
                 created.erase({ev.wd, name});
                 emitAll(ev.wd, kChangeRemoved, name, isDir);
+                if (!isDir) unwatchLink(ev.wd, name);
             }
+        }
+    }
+
+    // Whether a new entry that is not a folder is complete at once: a link,
+    // a second name of an existing file, a pipe or a device is never written
+    // and closed, so waiting for its close would lose it.
+    bool completeWhenCreated(int wd, const std::string& name) const {
+        auto it = owners.find(wd);
+        if (it == owners.end() || it->second.empty()) return false;
+        std::string path = fullPath(it->second.front());
+        path = path == "/" ? "/" + name : path + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) return false;  // gone again: its removal follows
+        return !S_ISREG(st.st_mode) || st.st_nlink > 1;
+    }
+
+    // The events are lost: which folders appeared, vanished or changed their
+    // names is unknown, so every tree is watched afresh, and each root is
+    // told (a batch without records) so that its folder is read again.
+    void overflowed() {
+        created.clear();
+        for (auto it = ready.begin(); it != ready.end();)
+            it = it->overflow ? ++it : ready.erase(it);
+        for (const auto& [id, root] : roots) {
+            // Watching a folder again keeps its watch and takes its present
+            // place; folders that were not met any more have gone away.
+            std::set<std::pair<int, std::string>> seen;
+            watchTree({id, ""}, kRootMask, &seen);
+            for (auto it = owners.begin(); it != owners.end();) {
+                int wd = it->first;
+                std::erase_if(it->second, [&](const Owner& o) {
+                    return o.rootId == id && !seen.count({wd, o.rel});
+                });
+                if (it->second.empty()) {
+                    inotify_rm_watch(inotifyFd, it->first);
+                    it = owners.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            ready.push_back(ChangeBatch{id, {}, true});
         }
     }
 
@@ -326,12 +431,12 @@ int ChangeNotifier::addFolder(const std::string& folder, WatchProblem* problem) 
         std::vector<std::string> subdirs;
         while (dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            if (e->d_type == DT_DIR)
+            if (name == "." || name == ".." || name[0] == '.') continue;
+            if (e->d_type == DT_DIR) {
                 subdirs.push_back(name);
-            else if (e->d_type == DT_UNKNOWN) {
-                struct stat st;
-                if (lstat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st;  // links to folders included
+                if (stat((path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
                     subdirs.push_back(name);
             }
         }

@@ -3,14 +3,23 @@
 // records with the actions 1 added, 2 removed, 3 modified, 4 old name and
 // 5 new name, names relative to the watched folder.
 //
-// - Folders created (or moved in) below a watched folder are watched too.
+// - Folders reached through symbolic links are watched under the link's name
+//   too (a change in them is reported once for each name), unless the link
+//   leads back to a folder on its own way from the watched folder.
+// - Folders created (or moved in) below a watched folder are watched too;
+//   hidden folders (a name starting with '.') are not, since nothing below
+//   them is catalogued, until they are renamed to a visible name.
 // - A new file is reported once it is complete: when it is closed after being
-//   written, or when it is moved in. Rewriting an existing file is action 3.
+//   written, or when it is moved in. An entry that is never written (a link,
+//   a second name of a file, a pipe) is reported when it is created.
+//   Rewriting an existing file is action 3.
 // - A name change inside one folder is 4 then 5; a move between folders of
 //   the tree is 2 then 1; a move out is 2 and a move in is 1.
 // - Whether an object is a folder comes from the notification itself.
 // - A lost queue (the kernel's event queue overflowed) is a batch with no
-//   records (`overflow`), once for each watched folder.
+//   records (`overflow`), once for each watched folder; the trees are
+//   watched afresh first, so that reading the folders again then misses
+//   nothing.
 // - A folder below a watched one that cannot be watched (the system's watch
 //   limit reached, no permission) is reported in `problems`; the others go on.
 #pragma once

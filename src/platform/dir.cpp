@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "platform/atomic_file.h"
 #include "platform/text.h"
 
@@ -85,6 +88,27 @@ bool fileSize(const std::string& path, uint64_t& size) {
     if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     size = static_cast<uint64_t>(st.st_size);
     return true;
+}
+
+bool sameFileContents(const std::string& a, const std::string& b) {
+    uint64_t sizeA = 0, sizeB = 0;
+    if (!fileSize(a, sizeA) || !fileSize(b, sizeB) || sizeA != sizeB) return false;
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
+    bool same = fa && fb;
+    std::vector<char> blockA(1 << 16), blockB(1 << 16);
+    while (same) {
+        size_t na = std::fread(blockA.data(), 1, blockA.size(), fa);
+        size_t nb = std::fread(blockB.data(), 1, blockB.size(), fb);
+        if (na != nb || std::memcmp(blockA.data(), blockB.data(), na) != 0) same = false;
+        if (na < blockA.size()) {
+            same = same && !std::ferror(fa) && !std::ferror(fb);
+            break;
+        }
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
 }
 
 }  // namespace velloran::platform

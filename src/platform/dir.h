@@ -29,5 +29,8 @@ bool isDirectory(const std::string& path);
 bool removeFile(const std::string& path);  // true when it is gone afterwards
 bool copyFile(const std::string& from, const std::string& to, bool overwrite);
 bool fileSize(const std::string& path, uint64_t& size);
+// Whether two files hold the same bytes, compared a block at a time (memory
+// stays small whatever their size). False when either cannot be read.
+bool sameFileContents(const std::string& a, const std::string& b);
 
 }  // namespace velloran::platform

@@ -1,12 +1,17 @@
-// VararAderav: the stand-in media server. It is what the control panel
-// starts, finds by its window "AV VararAderav", tells to reload the catalogue
-// (message 6667) and closes (WM_CLOSE). It reads its name, the exit flag and
-// the published catalogue as a real server would, logs what it read, and for
-// demonstrations and tests sends the reports a real server sends and opens
-// the error pop-ups a real server may leave behind. See README.md.
+// VararAderav: the media server. It is what the control panel starts, finds
+// by its window "AV VararAderav", tells to reload the catalogue (message
+// 6667) and closes (WM_CLOSE). It serves the published catalogue to the
+// players of the home network (a UPnP AV media server), reports the other
+// servers and the transfers it sees to the panel, and for demonstrations and
+// tests replays scripted reports and opens the error pop-ups a server may
+// leave behind. See README.md.
+#include <glib-unix.h>
+#include <glib.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
@@ -20,7 +25,12 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "platform/window_bus.h"
+#include "app/configuration.h"
+#include "app/media_files_texts.h"
 #include "server/catalogue_reader.h"
+#include "server/network_reports.h"
+#include "server/upnp/descriptions.h"
+#include "server/upnp/media_server.h"
 #include "server/popups.h"
 #include "server/reports.h"
 #include "server/script.h"
@@ -40,16 +50,26 @@ constexpr char kDefaultScript[] = "VararAderav.script";
 constexpr char kNameFile[] = "ServerName.change";
 constexpr char kCatalogue[] = "./ares.dll";
 constexpr int kFindPanelMs = 5000;
+constexpr char kUdnFile[] = "MediaServer.udn";
+constexpr char kRadioFolder[] = "RadioList";
 
 const char kUsage[] =
     "usage: VararAderav [OPTIONS]\n"
     "\n"
-    "The stand-in media server. Started without options in the program folder, it\n"
-    "registers its window \"AV VararAderav\", reads \"ServerName.change\", the exit flag\n"
-    "and \"./ares.dll\", and runs until it is closed. When \"VararAderav.script\" exists\n"
-    "in the program folder and no steps are given, its steps run after start-up.\n"
+    "The media server. Started without options in the program folder, it registers\n"
+    "its window \"AV VararAderav\", reads \"ServerName.change\", the exit flag and\n"
+    "\"./ares.dll\", serves the catalogue to the players of the home network (UPnP AV\n"
+    "on the private and link-local addresses of the interfaces that are up, or on\n"
+    "loopback where there are none) and runs until it is closed. Other media\n"
+    "servers and the transfers to players are reported to the control panel. When\n"
+    "\"VararAderav.script\" exists in the program folder and no steps are given, its\n"
+    "steps run after start-up. VELLORAN_SERVER_NETWORK=off works as --no-network.\n"
     "\n"
     "options:\n"
+    "  --no-network                       serve nothing: only the window, the log and\n"
+    "                                     the scripted steps\n"
+    "  --interface NAME                   serve on this interface only (\"lo\" for\n"
+    "                                     loopback)\n"
     "  --script FILE                      run the steps of FILE (one per line)\n"
     "  --report-only                      no server window: run the steps and end once\n"
     "                                     every pop-up opened was closed\n"
@@ -72,7 +92,9 @@ struct Options {
     std::vector<Step> steps;
     std::string script;
     std::string panelTitle;
+    std::string interfaceName;
     bool reportOnly = false;
+    bool network = true;
 };
 
 int parseOptions(int argc, char** argv, Options& options) {
@@ -92,6 +114,10 @@ int parseOptions(int argc, char** argv, Options& options) {
             if (!value(options.panelTitle)) break;
         } else if (arg == "--report-only") {
             options.reportOnly = true;
+        } else if (arg == "--no-network") {
+            options.network = false;
+        } else if (arg == "--interface") {
+            if (!value(options.interfaceName)) break;
         } else if (arg.rfind("--", 0) == 0 && optionWordCount(arg.substr(2)) >= 0) {
             int count = optionWordCount(arg.substr(2));
             if (arg == "--exit" && (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0))
@@ -125,11 +151,6 @@ std::string readServerName() {
     name.resize(size_t(in.gcount()));
     if (auto nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
     return platform::toValidUtf8(name);
-}
-
-std::atomic<bool> signalled{false};
-extern "C" void onSignal(int) {
-    signalled = true;
 }
 
 // The process id, for the log (procfs names the running process "self").
@@ -276,36 +297,104 @@ int main(int argc, char** argv) {
             platform::iniReadString(consumerIni, "ServerExit", "ServerExitFlag", "(none)", 16));
     logLine(readCatalogueSummary(kCatalogue));
 
-    // Ctrl-C in a terminal reaches the whole process group: the server then
-    // closes as it does on WM_CLOSE instead of dying half-way.
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // The network side: the players' server and the watch for other servers.
+    // Its reports go to the panel from a thread of their own.
+    QueuedReports networkReports(
+        [&](uint64_t code, const std::vector<uint8_t>& payload, const std::string& what) {
+            report(state, code, payload, what);
+        });
+    std::unique_ptr<MediaServer> mediaServer;
+    const char* networkSetting = std::getenv("VELLORAN_SERVER_NETWORK");
+    if (networkSetting && std::string(networkSetting) == "off") options.network = false;
+    if (options.network) {
+        app::computeConfigurationPaths();
+        MediaServerOptions serverOptions;
+        serverOptions.friendlyName = state.name;
+        serverOptions.udn = stableUdn(kUdnFile);
+        if (serverOptions.udn.empty()) {
+            logLine("cannot keep the device id in " + std::string(kUdnFile) + "; using a new one");
+            serverOptions.udn =
+                stableUdn(std::filesystem::temp_directory_path() / ("velloran-udn-" + processId()));
+        }
+        serverOptions.interfaceName = options.interfaceName;
+        serverOptions.catalogue = kCatalogue;
+        serverOptions.content.texts = app::readMediaFilesTexts(app::LanguageFilePath());
+        const std::string brand =
+            platform::iniReadString(consumerIni, "ConsumerName", "name", "", 256);
+        serverOptions.content.onlineMedia = platform::equalsIgnoreCase(brand, "HALMERIX") ||
+                                            platform::equalsIgnoreCase(brand, "CORVANTH");
+        serverOptions.content.radioFolder =
+            platform::joinPath(platform::currentDirectory(), kRadioFolder);
+        mediaServer = std::make_unique<MediaServer>(serverOptions, networkReports);
+        std::string error;
+        if (!mediaServer->start(error)) {
+            logLine("not serving the network: " + error);
+            mediaServer.reset();
+        } else {
+            logLine("serving as \"" + serverOptions.friendlyName + "\" (" + serverOptions.udn +
+                    ")");
+        }
+    }
+
     std::thread worker([&] { runSteps(state, options.steps); });
 
+    // One loop for the window bus, the network and the signals. Ctrl-C in a
+    // terminal reaches the whole process group: the server then closes as it
+    // does on WM_CLOSE instead of dying half-way.
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     auto handler = [&](const platform::WindowMessage& m) -> int64_t {
         if (m.msg == platform::WM_CLOSE || m.msg == platform::WM_QUIT) {
             logLine(m.msg == platform::WM_CLOSE ? "closing (WM_CLOSE)" : "closing (WM_QUIT)");
             state.closeRequested = true;
+            g_main_loop_quit(loop);
         } else if (m.msg == kReloadMessage) {
             logLine("reload (6667): " + readCatalogueSummary(kCatalogue));
+            if (mediaServer) mediaServer->reload();
         }
         return 0;
     };
-    while (!state.closeRequested && !state.exitRequested) {
-        if (signalled) {
-            logLine("closing (signal)");
-            state.closeRequested = true;
-            break;
-        }
-        if (state.hideRequested && window) {
-            window.reset();
+    struct LoopState {
+        ServerState* state;
+        std::unique_ptr<platform::WindowEndpoint>* window;
+        platform::WindowEndpoint::Handler dispatch;
+        GMainLoop* loop;
+        guint busSource = 0;
+    } loopState{&state, &window, handler, loop};
+    auto onBus = [](gint, GIOCondition, gpointer data) -> gboolean {
+        auto* ls = static_cast<LoopState*>(data);
+        if (*ls->window) (*ls->window)->dispatchPending(ls->dispatch);
+        return G_SOURCE_CONTINUE;
+    };
+    auto onSignalled = [](gpointer data) -> gboolean {
+        auto* ls = static_cast<LoopState*>(data);
+        logLine("closing (signal)");
+        ls->state->closeRequested = true;
+        g_main_loop_quit(ls->loop);
+        return G_SOURCE_CONTINUE;
+    };
+    // The scripted steps run on their own thread; their requests to hide the
+    // window or to end are taken up here.
+    auto onTick = [](gpointer data) -> gboolean {
+        auto* ls = static_cast<LoopState*>(data);
+        if (ls->state->exitRequested || ls->state->closeRequested) {
+            g_main_loop_quit(ls->loop);
+        } else if (ls->state->hideRequested && *ls->window) {
+            if (ls->busSource) g_source_remove(ls->busSource);
+            ls->busSource = 0;
+            ls->window->reset();
             logLine("window removed; still running");
         }
-        if (window)
-            window->dispatchOne(handler, 100ms);
-        else
-            std::this_thread::sleep_for(100ms);
-    }
+        return G_SOURCE_CONTINUE;
+    };
+    loopState.busSource = g_unix_fd_add(window->fd(), G_IO_IN, onBus, &loopState);
+    g_unix_signal_add(SIGINT, onSignalled, &loopState);
+    g_unix_signal_add(SIGTERM, onSignalled, &loopState);
+    g_timeout_add(100, onTick, &loopState);
+    // Messages posted before the loop started are waiting already.
+    window->dispatchPending(handler);
+    if (!state.closeRequested) g_main_loop_run(loop);
+    g_main_loop_unref(loop);
+    mediaServer.reset();
     window.reset();
     worker.join();
     state.popups.closeAll();

@@ -2,6 +2,7 @@
 #include "browser/tag_write_task.h"
 
 #include "app/configuration.h"
+#include "media/audio/id3_writer.h"
 #include "media/audio/mpeg_audio.h"
 #include "media/media_file.h"
 #include "support/browser_fixture.h"
@@ -99,17 +100,17 @@ TEST(MetadataEdit, OnlyChangedFieldsReachTheRecord) {
         {"<N/A>", "Others", "Others", "Others", "0", "", "", "", "<N/A>", "/m/a.mp3"});
     TagTexts edited = edit.shown();
     EXPECT_TRUE(edit.changedFields(edited).empty());
-    media::MediaInfo untouched = edit.tagRecord(edited);
-    EXPECT_FALSE(untouched.title || untouched.artist || untouched.album || untouched.genre ||
-                 untouched.comment || untouched.year);
+    EXPECT_EQ(edit.tagChange(edited).fields, 0u);
 
     edited[TagField::Artist] = "Björk";
-    edited[TagField::Comment] = "";  // emptied on purpose: written empty
+    edited[TagField::Comment] = "";  // emptied on purpose: its frames go
     EXPECT_EQ(edit.changedFields(edited), (std::vector{TagField::Artist, TagField::Comment}));
-    media::MediaInfo record = edit.tagRecord(edited);
-    EXPECT_EQ(text(record.artist), "Björk");
-    EXPECT_EQ(text(record.comment), "");
+    const TagChange change = edit.tagChange(edited);
+    EXPECT_EQ(change.fields, unsigned(media::kTagArtist | media::kTagComment));
+    EXPECT_EQ(text(change.record.artist), "Björk");
+    EXPECT_EQ(text(change.record.comment), "<absent>");
     // The placeholders left as they were are never written.
+    const media::MediaInfo& record = change.record;
     EXPECT_FALSE(record.title || record.album || record.genre || record.year);
 }
 
@@ -165,7 +166,7 @@ TEST_F(TagWriteTest, ChangedTitleIsWrittenAndEverythingElseKept) {
     std::condition_variable cv;
     std::optional<TagWriteOutcome> outcome;
     TagWriteTask task;
-    ASSERT_TRUE(task.start(path, edit.tagRecord(edited), [&](const TagWriteOutcome& o) {
+    ASSERT_TRUE(task.start(path, edit.tagChange(edited), [&](const TagWriteOutcome& o) {
         std::lock_guard lock(m);
         outcome = o;
         cv.notify_all();
@@ -199,20 +200,40 @@ TEST_F(TagWriteTest, ChangedTitleIsWrittenAndEverythingElseKept) {
     EXPECT_NE(after, before);
 }
 
+TEST_F(TagWriteTest, AnEmptiedFieldLosesItsFrameAndShowsItsPlaceholder) {
+    put("m/song.mp3", richMp3());
+    const std::string path = media("m/song.mp3");
+    const ColumnTitles titles(*englishTexts());
+    const TagTexts shown = shownTagTexts(path);
+    const MetadataEdit edit =
+        MetadataEdit::fromRow(titles, {"Title", "Artist", "File Name"},
+                              {shown[TagField::Title], shown[TagField::Artist], path});
+    TagTexts edited = edit.shown();
+    edited[TagField::Artist] = "";
+    const TagWriteOutcome outcome = writeTags(path, edit.tagChange(edited));
+    ASSERT_TRUE(outcome.ok()) << outcome.reason;
+    EXPECT_EQ(outcome.shown[TagField::Artist], "Others");
+    const media::MediaInfo back = readTags(path);
+    EXPECT_EQ(text(back.artist), "<absent>");
+    EXPECT_EQ(text(back.title), "Old title");
+    EXPECT_EQ(text(back.year), "1987");
+}
+
 TEST_F(TagWriteTest, RefusedWritesSayWhyAndLeaveTheFile) {
     put("m/locked.mp3", richMp3());
     const std::string locked = media("m/locked.mp3");
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     const std::string before = readBytes(locked);
-    media::MediaInfo record;
-    media::setMediaText(record.title, "New");
+    TagChange change;
+    media::setMediaText(change.record.title, "New");
+    change.fields = media::kTagTitle;
 
-    TagWriteOutcome readOnly = writeTags(locked, record);
+    TagWriteOutcome readOnly = writeTags(locked, change);
     EXPECT_FALSE(readOnly.ok());
     EXPECT_EQ(readOnly.reason, "The file is read-only.");
     EXPECT_EQ(readBytes(locked), before);
 
-    TagWriteOutcome gone = writeTags(media("m/gone.mp3"), record);
+    TagWriteOutcome gone = writeTags(media("m/gone.mp3"), change);
     EXPECT_FALSE(gone.ok());
     EXPECT_EQ(gone.reason, "The file no longer exists.");
     ::chmod(locked.c_str(), 0644);

@@ -168,6 +168,35 @@ TEST_F(Cli, TagsRewritesGivenFieldsAndKeepsTheOthers) {
     EXPECT_EQ(cli(dir, {"tags", mp3, "--rating", "5"}).exitCode, 2);
 }
 
+TEST_F(Cli, TagsChangesOnlyWhatItIsGivenAndSaysWhyItRefuses) {
+    // A multi-value artist and an unknown frame survive a genre change.
+    const std::string artist = id3Frame(4, "TPE1",
+                                        "\x03"
+                                        "A\0B"s);
+    const std::string future = id3Frame(4, "ZZZZ", "\x01\x02"s);
+    std::string mp3 = dir.write("multi.mp3", id3Tag(4, {artist, future}) + mpegFrames(4));
+    CliRun r = cli(dir, {"tags", mp3, "--genre", "Rock"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string after = readAll(mp3);
+    EXPECT_EQ(after.substr(10, artist.size() + future.size()), artist + future);
+
+    // --year takes a year; nothing is written otherwise.
+    std::string before = readAll(mp3);
+    r = cli(dir, {"tags", mp3, "--year", "last year"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("--year takes a year of four digits"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(mp3), before);
+
+    // A tag it does not fully understand: refused (exit 3), with the reason.
+    std::string odd =
+        "ID3\x03\0\x10"s + synchsafe(14) + id3Frame(3, "TIT2", "\0Odd"s) + mpegFrames(4);
+    std::string oddPath = dir.write("odd.mp3", odd);
+    r = cli(dir, {"tags", oddPath, "--title", "x"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("flag 0x10, which ID3v2.3 does not define"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(oddPath), odd);
+}
+
 // Every generated file, and every file of the shared corpus where it is
 // present, through one probe run: one JSON line each.
 TEST_F(Cli, EveryMediaFileGoesThroughProbe) {

@@ -70,5 +70,23 @@ TEST(Dir, FileOperations) {
     EXPECT_FALSE(removeFile(dir.path()));
 }
 
+TEST(Dir, SameFileContentsComparesEveryBlock) {
+    TempFolder dir;
+    const std::string a = dir.file("a"), b = dir.file("b");
+    std::string big(200000, 'x');
+    writeBytes(a, big);
+    writeBytes(b, big);
+    EXPECT_TRUE(sameFileContents(a, b));
+    big[199999] = 'y';  // in the last, partial block
+    writeBytes(b, big);
+    EXPECT_FALSE(sameFileContents(a, b));
+    writeBytes(b, big.substr(0, 1000));
+    EXPECT_FALSE(sameFileContents(a, b));
+    writeBytes(a, "");
+    writeBytes(b, "");
+    EXPECT_TRUE(sameFileContents(a, b));
+    EXPECT_FALSE(sameFileContents(a, dir.file("missing")));
+}
+
 }  // namespace
 }  // namespace velloran::platform

@@ -5,9 +5,8 @@
 
 namespace velloran::catalogue::db {
 
-// A page cache large enough to hold a whole catalogue of tens of thousands
-// of rows with its indexes, so that a long transaction does not spill pages
-// to the file before its commit. Changes no row.
+// A page cache of a fixed size (8 MiB): large enough for a batch of rows with
+// their index pages, bounded whatever the catalogue's size. Changes no row.
 void prepareForBulkWrites(SqliteDb& db);
 
 }  // namespace velloran::catalogue::db

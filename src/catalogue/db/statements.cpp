@@ -137,6 +137,25 @@ int markFolderContent(SqliteDb& db, const std::string& sharedRoot, const std::st
                       {sharedRoot, subfolderPath, videoType, audioType, imageType});
 }
 
+int recountFolderContent(SqliteDb& db, const std::string& sharedRoot,
+                         const std::string& subfolderPath) {
+    int result = db.execute(
+        "UPDATE subfolderisempty SET "
+        "VideoType = EXISTS(SELECT 1 FROM video WHERE ParentDir = ?1), "
+        "AudioType = EXISTS(SELECT 1 FROM audio WHERE ParentDir = ?1 AND "
+        "lower(substr(Filename, -4)) NOT IN ('.m3u', '.pls')), "
+        "ImageType = EXISTS(SELECT 1 FROM image WHERE ParentDir = ?1) "
+        "WHERE SubfolderPath = ?1 AND SharedRoot = ?2;",
+        {subfolderPath, sharedRoot});
+    if (subfolderPath == sharedRoot) {
+        keep(result, db.execute("DELETE FROM subfolderisempty WHERE SubfolderPath = ?1 AND "
+                                "SharedRoot = ?2 AND VideoType = 0 AND AudioType = 0 AND "
+                                "ImageType = 0;",
+                                {subfolderPath, sharedRoot}));
+    }
+    return result;
+}
+
 // --- Deletes ---------------------------------------------------------------
 
 int deleteMediaUnderFolder(SqliteDb& db, const std::string& folder) {

@@ -37,6 +37,13 @@ int insertSubfolder(SqliteDb& db, const std::string& parentDir, const std::strin
 int markFolderContent(SqliteDb& db, const std::string& sharedRoot, const std::string& subfolderPath,
                       int videoType, int audioType, int imageType);
 
+// Marks a folder's media kinds afresh from the rows of the files directly in
+// it (playlists do not count as audio), after some of them went away. A
+// shared folder itself (`subfolderPath` equal to `sharedRoot`) holding no
+// media loses its row, as a scan never gives it one then.
+int recountFolderContent(SqliteDb& db, const std::string& sharedRoot,
+                         const std::string& subfolderPath);
+
 // --- Deletes (working copy unless a file is named) ----------------------------
 // The rows of every file at any depth below `folder` (Filename starts with
 // it) from `audio`, `video`, `image`, then `subfolderisempty` by SubfolderPath,

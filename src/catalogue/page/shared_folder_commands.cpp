@@ -8,6 +8,8 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
+#include "catalogue/scan/legacy_catalogue.h"
+#include "media/audio/id3_temporaries.h"
 #include "platform/dir.h"
 #include "platform/text.h"
 
@@ -127,6 +129,9 @@ CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watc
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,
                                 scan::WatcherControl& watcher) {
     InitialiseResult result;
+    // A tag write killed last time left a copy of its song beside it; the
+    // record of writes names each, so this costs no walk of the folders.
+    result.tagTemporariesRemoved = media::removeStaleTagTemporaries();
     publish::takeBackPublishedCatalogue();
     for (const db::SharedFolderRow& row :
          db::listSharedFolders(std::string(db::kPublishedCatalogue))) {
@@ -134,7 +139,7 @@ InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& li
         watcher.addFolder(row.fullPath);
     }
     result.subfolderTableCreated = db::ensureSubfolderIsEmpty() == 0;
-    if (platform::fileExists(db::kLegacyCatalogue)) {
+    if (scan::legacyCatalogueWaiting()) {
         result.upgradeStarted = jobs.startUpgrade();
     } else {
         watcher.start();

@@ -64,10 +64,12 @@ CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watc
 
 // Page initialisation without the widgets: take the published file back, read
 // the shared folders into the list and the watcher, check `subfolderisempty`,
-// then start the upgrade when "./data.sqlite" is there, else the watcher.
+// then start the upgrade when "./data.sqlite" is there (and is not a copy
+// already found unreadable), else the watcher.
 struct InitialiseResult {
     bool subfolderTableCreated = false;  // answer with a full rescan (rebuildCatalogue)
     bool upgradeStarted = false;
+    int tagTemporariesRemoved = 0;  // left-overs of killed tag writes, removed first
 };
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,
                                 scan::WatcherControl& watcher);

@@ -12,6 +12,7 @@ namespace velloran::catalogue::publish {
 
 int publishCatalogue(PublishObserver* observer) {
     if (observer) observer->publishStatus(kUpdatingDatabaseText);
+    compactWhenMostlyFree(db::kWorkingCatalogue);
     // Opened by name each time and waited for without a time-out; when no
     // handle exists (start-up did not create it) the copy runs unguarded.
     platform::ScopedNamedMutex guard(app::kCatalogueMutex);
@@ -23,6 +24,8 @@ int publishCatalogue(std::atomic<int>& cancelFlag, PublishObserver* observer) {
     // Undoing needs a published file to copy back; create it before taking
     // the mutex (creating it takes the mutex too).
     db::ensurePublishedCatalogue();
+    // Compacting changes no row, so it runs before the mutex is taken.
+    if (cancelFlag.load() == 0) compactWhenMostlyFree(db::kWorkingCatalogue);
     platform::ScopedNamedMutex guard(app::kCatalogueMutex);
     if (cancelFlag.load() != 0) {
         int result = copyCatalogueFile(db::kPublishedCatalogue, db::kWorkingCatalogue);

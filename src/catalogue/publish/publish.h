@@ -51,6 +51,12 @@ int takeBackPublishedCatalogue();
 // "AV VararAderav". False (and nothing sent) when there is no such window.
 bool notifyServer();
 
+// Compacts the catalogue file (VACUUM) when more than half of its pages are
+// free and it has at least kCompactMinPages pages; the forward publish runs it
+// on the working copy first. True when it was compacted.
+inline constexpr int kCompactMinPages = 16;
+bool compactWhenMostlyFree(const std::string& catalogue);
+
 // The copy itself: `from` (an SQLite file, read under a shared lock) replaces
 // `to` atomically. kCopyFailed when `from` is missing or not a readable
 // database, or the target cannot be written; `to` is then untouched.

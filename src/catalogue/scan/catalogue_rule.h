@@ -15,12 +15,13 @@
 namespace velloran::catalogue::scan {
 
 enum class LeftOut {
-    No,             // catalogued: a file gets its row, a folder is recorded and walked
-    Hidden,         // the name starts with '.'
-    NotUtf8,        // the catalogue holds UTF-8 text only, and a repaired name
-                    // would no longer lead to the file
-    TypeNotListed,  // a file whose extension no entry of the scan type list holds
-    NotMedia,       // a file of no catalogued kind (no extension, or an unknown one)
+    No,               // catalogued: a file gets its row, a folder is recorded and walked
+    Hidden,           // the name starts with '.'
+    NotUtf8,          // the catalogue holds UTF-8 text only, and a repaired name
+                      // would no longer lead to the file
+    TypeNotListed,    // a file whose extension no entry of the scan type list holds
+    NotMedia,         // a file of no catalogued kind (no extension, or an unknown one)
+    WriterTemporary,  // the tag writer's new copy of a file, not yet renamed over it
 };
 
 // Where an entry was found: its folder and the shared folder through which it

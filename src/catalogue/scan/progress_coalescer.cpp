@@ -101,6 +101,9 @@ void ProgressCoalescer::requestMainWindowHidden(bool hidden) {
 void ProgressCoalescer::setUpgradeDialogOpen(bool open) {
     if (next_) next_->setUpgradeDialogOpen(open);
 }
+void ProgressCoalescer::upgradeNotice(const std::string& text) {
+    if (next_) next_->upgradeNotice(text);
+}
 void ProgressCoalescer::showUpgradeFinished() {
     if (next_) next_->showUpgradeFinished();
 }

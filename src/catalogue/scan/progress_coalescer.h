@@ -40,6 +40,7 @@ class ProgressCoalescer final : public ScanObserver {
     void scanProgress(const ScanProgress& progress) override;
     void requestMainWindowHidden(bool hidden) override;
     void setUpgradeDialogOpen(bool open) override;
+    void upgradeNotice(const std::string& text) override;
     void showUpgradeFinished() override;
     void jobFinished() override;
 

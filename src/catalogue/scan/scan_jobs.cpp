@@ -11,6 +11,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
+#include "catalogue/scan/legacy_catalogue.h"
 #include "catalogue/scan/progress_coalescer.h"
 #include "catalogue/scan/scanner.h"
 #include "catalogue/videoindex/video_index.h"
@@ -18,6 +19,7 @@
 #include "platform/text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace velloran::catalogue::scan {
 
@@ -164,6 +166,7 @@ void ScanJobs::run(const Request& request, bool& released) {
         }
         summary.files = scanner.filesCatalogued();
         summary.folders = scanner.foldersWalked();
+        summary.notice = std::exchange(notice_, {});
         db.close();  // everything committed before the file is copied
         if (scanner.writeFailed()) {
             // A batch that did not commit (a full disk, an I/O error) leaves
@@ -211,6 +214,7 @@ void ScanJobs::run(const Request& request, bool& released) {
         observer->setScanLabel(ScanLabel::None);
         if (request.kind == JobKind::Upgrade) {
             observer->setUpgradeDialogOpen(false);
+            if (!summary.notice.empty()) observer->upgradeNotice(summary.notice);
             observer->showUpgradeFinished();
             observer->requestMainWindowHidden(false);
         }
@@ -274,8 +278,16 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
                 observer->requestMainWindowHidden(true);
                 observer->setUpgradeDialogOpen(true);
             }
-            std::vector<db::SharedFolderRow> old =
-                db::listSharedFolders(std::string(db::kLegacyCatalogue));
+            std::vector<db::SharedFolderRow> old;
+            if (!readLegacySharedFolders(old)) {
+                // Nothing to take from it, and nothing of the user's is
+                // deleted: the files stay, the user is told once, and the next
+                // starts leave this copy alone.
+                std::printf("the catalogue of the earlier release could not be read; kept\n");
+                markLegacyCatalogueUnreadable();
+                notice_ = kLegacyUnreadableNotice;
+                break;
+            }
             scanner.beginBatch();
             for (const db::SharedFolderRow& row : old) {
                 if (cancelled()) break;
@@ -289,10 +301,7 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
             // A cancelled upgrade is undone by the publish step; the old
             // catalogue then stays, so the next start upgrades again instead
             // of losing the old shared folders.
-            if (!cancelled()) {
-                platform::removeFile(db::kLegacyCatalogue);
-                platform::removeFile(db::kLegacyWorkingCatalogue);
-            }
+            if (!cancelled()) removeLegacyCatalogue();
             break;
         }
     }

@@ -48,6 +48,9 @@ struct JobSummary {
     // published file was taken back, nothing of the job is published.
     bool writeFailed = false;
     int publishResult = 0;  // 0 published (or taken back), 1 the copy failed
+    // Something the user must be told once with the job's end ("" none): the
+    // upgrade's word that the old catalogue could not be read.
+    std::string notice;
 };
 
 enum class JobKind { Add, Refresh, RefreshAll, Upgrade };
@@ -96,6 +99,7 @@ class ScanJobs {
               ScanObserver* observer);
 
     JobContext context_;
+    std::string notice_;  // set by the job's work, taken into its summary
     std::thread thread_;
     mutable std::mutex summaryMutex_;
     JobSummary summary_;

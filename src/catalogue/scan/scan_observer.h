@@ -67,6 +67,9 @@ class ScanObserver {
     // caption "Finished!", and show the main window again.
     virtual void requestMainWindowHidden(bool /*hidden*/) {}
     virtual void setUpgradeDialogOpen(bool /*open*/) {}
+    // A text the finished message must add (once), given just before it:
+    // the old catalogue could not be read and was kept.
+    virtual void upgradeNotice(const std::string& /*text*/) {}
     virtual void showUpgradeFinished() {}
 
     // The job has run its whole frame (the page may start the next thing).

@@ -165,6 +165,19 @@ bool Scanner::catalogueEntry(const std::string& folder, const std::string& share
     return visitEntry(state, entry, 0);
 }
 
+void Scanner::rewritePictureList(const std::string& folderIn, const std::string& sharedRoot) {
+    std::string folder = platform::withTrailingSeparator(folderIn);
+    std::string root = platform::withTrailingSeparator(sharedRoot);
+    deleteJpgPlaylist(folder);
+    JpgPlaylistWriter playlist(folder);
+    platform::forEachEntry(folder, [&](const platform::DirEntry& entry) {
+        if (!entry.isDirectory && entryLeftOut({folder, root}, entry) == LeftOut::No &&
+            isPicturePlaylistExtension(fileExtension(entry.name)))
+            playlist.append(entry.name);
+        return true;
+    });
+}
+
 int Scanner::classifyFile(const std::string& folder, const std::string& sharedRoot,
                           const platform::DirEntry& entry, int progress) {
     FolderState state;

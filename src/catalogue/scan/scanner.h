@@ -78,6 +78,8 @@ class Scanner {
     // when it is gone or left out.
     bool catalogueEntry(const std::string& folder, const std::string& sharedRoot,
                         const std::string& name);
+    // Writes the folder's "JpgPlaylist.sls" afresh, as its walk would.
+    void rewritePictureList(const std::string& folder, const std::string& sharedRoot);
     // Records one folder found by the walk and walks it.
     void addSubfolder(const std::string& name, const std::string& parent,
                       const std::string& sharedRoot, int progress);

@@ -17,8 +17,10 @@ const char* actionWord(int action) {
             return "renamed from";
         case platform::kChangeNewName:
             return "renamed to";
-        default:
+        case platform::kChangeModified:
             return "changed";
+        default:
+            return "read again";
     }
 }
 
@@ -112,21 +114,32 @@ void CatalogueKeeper::startUpgradeRebuild() {
     say("published (rebuild)");
 }
 
-void CatalogueKeeper::changeApplied(const AppliedChange& change, bool serverNotified) {
+void CatalogueKeeper::changeApplied(const AppliedChange& change) {
     say(std::string(actionWord(change.action)) + (change.isDirectory ? " folder " : " ") +
         change.path);
+}
+
+void CatalogueKeeper::burstPublished(long /*paths*/, bool serverNotified) {
     say(serverNotified ? "published, server told to reload" : "published (no server running)");
 }
 
-void CatalogueKeeper::watchProblem(const std::string& folder, const std::string& reason) {
-    say("not watched: " + folder + ": " + reason +
-        " (its changes reach the catalogue with the scheduled refresh)");
+void CatalogueKeeper::watchProblem(const std::string& folder, const std::string& reason,
+                                   long others) {
+    std::string what = folder.empty() ? std::string("folders") : folder;
+    if (others > 0)
+        what += " and " + std::to_string(others) + " more folders below the shared ones";
+    say("not watched: " + what + ": " + reason + "; " +
+        watchProblemAdvice(reason, scheduledRefreshOn()));
 }
 
 void CatalogueKeeper::changesLost(const std::string& folder) {
-    say("changes lost in " + folder +
-        " (too many at once); they reach the catalogue with the "
-        "next refresh");
+    say("changes lost in " + folder + " (too many at once): reading the whole folder again");
+}
+
+void CatalogueKeeper::watcherStopped(long leftOver) {
+    if (leftOver > 0)
+        say(std::to_string(leftOver) +
+            " changed paths not applied yet: they are read again at the next start");
 }
 
 void CatalogueKeeper::timerLoop() {

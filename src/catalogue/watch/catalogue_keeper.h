@@ -48,9 +48,11 @@ class CatalogueKeeper : private SchedulerHost, private SchedulerActions, private
     void startScheduledRefreshAll() override;
     void startUpgradeRebuild() override;
     // WatchObserver
-    void changeApplied(const AppliedChange& change, bool serverNotified) override;
-    void watchProblem(const std::string& folder, const std::string& reason) override;
+    void changeApplied(const AppliedChange& change) override;
+    void burstPublished(long paths, bool serverNotified) override;
+    void watchProblem(const std::string& folder, const std::string& reason, long others) override;
     void changesLost(const std::string& folder) override;
+    void watcherStopped(long leftOver) override;
 
     void timerLoop();
     void say(const std::string& line);

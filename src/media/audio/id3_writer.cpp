@@ -1,16 +1,23 @@
 // Rewriting the ID3v2 tag of an MP3 file.
 //
-// The new file is streamed beside the old one (tag, kept frames, audio) and
-// renamed over it: a failure or a crash at any step leaves the original as
-// it was, and memory stays bounded by the copy buffer whatever the sizes.
+// The new file is streamed beside the old one (tag, kept frames, audio) into
+// a locked temporary and renamed over it once it is whole, with the old
+// file's owner, group and mode, and only when the old file is still the one
+// that was read: a failure, a crash or another program's write at any moment
+// leaves the original as it was, and memory stays bounded by the copy buffer
+// whatever the sizes.
 #include "media/audio/id3_writer.h"
 
-#include "media/byte_reader.h"
+#include "media/audio/id3_frames.h"
+#include "media/audio/id3_tag_layout.h"
+#include "media/audio/id3_temporaries.h"
 #include "media/media_file.h"
-#include "platform/atomic_file.h"
-#include "platform/text.h"
+#include "platform/dir.h"
+#include "platform/file_replace.h"
+#include "platform/paths.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -18,161 +25,58 @@ namespace velloran::media {
 
 namespace {
 
+using id3::Field;
+
 constexpr size_t kCopyChunk = 64 * 1024;
-constexpr size_t kHeadSize = 14;
-constexpr int kMaxKeptFrames = 10000;
+constexpr uint64_t kMaxTagBody = 0x0FFFFFFF;  // a synchsafe size
+constexpr int kTemporaryAttempts = 8;
 
-struct Range {
-    uint64_t pos;
-    uint64_t length;
+unsigned bitOf(Field f) {
+    return 1u << unsigned(f);
+}
+
+const MediaText& valueOf(const MediaInfo& info, Field f) {
+    switch (f) {
+        case Field::Genre:
+            return info.genre;
+        case Field::Album:
+            return info.album;
+        case Field::Artist:
+            return info.artist;
+        case Field::Title:
+            return info.title;
+        case Field::Comment:
+            return info.comment;
+        case Field::Year:
+            break;
+    }
+    return info.year;
+}
+
+class Outcome {
+  public:
+    explicit Outcome(TagWriteReport* report) : report_(report) {}
+    int operator()(int code, TagWriteProblem problem, std::string reason) {
+        if (report_) {
+            report_->problem = problem;
+            report_->reason = std::move(reason);
+        }
+        return code;
+    }
+
+  private:
+    TagWriteReport* report_;
 };
 
-// What the new file is made of: a tag header (and extended header) taken
-// from the old tag or made fresh, old frames kept as they are, the managed
-// frames, maybe a footer, then the old file from `audioFrom` on.
-struct Plan {
-    bool fresh = true;
-    uint8_t version = 3;
-    std::string header;  // 10 bytes, size filled in at the end
-    std::string extended;
-    std::vector<Range> kept;
-    bool footer = false;
-    uint64_t audioFrom = 0;
-};
-
-void putSize(std::string& out, size_t at, uint64_t size, bool synchsafe) {
-    uint32_t v = uint32_t(size);
-    if (synchsafe) {
-        v = ((v & 0x0FE00000u) << 3) | ((v & 0x001FC000u) << 2) | ((v & 0x3F80u) << 1) |
-            (v & 0x7Fu);
-    }
-    out[at] = char(v >> 24);
-    out[at + 1] = char(v >> 16);
-    out[at + 2] = char(v >> 8);
-    out[at + 3] = char(v);
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Latin-1 text is read without control characters, so text holding any is
-// written as UTF-16 too.
-bool fitsLatin1(std::string_view utf8) {
-    for (char32_t c : platform::utf8ToUtf16(utf8)) {
-        if (c > 0xFF || c < 0x20) return false;
-    }
-    return true;
-}
-
-// The text as stored: Latin-1 when it can hold it (encoding 0), else UTF-16
-// with a byte-order mark (encoding 1, known to every ID3v2.3 and 2.4 reader),
-// so that the text reads back exactly.
-struct EncodedText {
-    uint8_t encoding;
-    std::string bytes;
-};
-EncodedText encodeText(std::string_view utf8) {
-    std::u16string units = platform::utf8ToUtf16(utf8);
-    EncodedText out;
-    if (fitsLatin1(utf8)) {
-        out.encoding = 0;
-        for (char16_t c : units) out.bytes.push_back(char(c));
-    } else {
-        out.encoding = 1;
-        out.bytes = "\xFF\xFE";
-        for (char16_t c : units) {
-            out.bytes.push_back(char(c & 0xFF));
-            out.bytes.push_back(char(c >> 8));
-        }
-    }
-    return out;
-}
-
-// Plans the rewrite from the old file's bytes. Reads frame headers only.
-bool plan(MediaFile& in, uint64_t size, const MediaInfo& info, Plan& p) {
-    uint8_t headBytes[kHeadSize];
-    size_t got = in.readAt(0, headBytes, sizeof headBytes);
-    if (got < std::min<uint64_t>(size, kHeadSize)) return false;
-    ByteReader head(headBytes, got);
-    p = Plan();
-    if (size <= 13) return true;  // too short for any tag: a fresh one
-    if (head.matches(0, "TAG")) {
-        p.audioFrom = size >= 128 ? 128 : 0;
-        return true;
-    }
-    if (!head.matches(0, "ID3")) return true;
-
-    uint8_t version = 0, flags = 0;
-    uint32_t tagSize = 0;
-    head.u8(3, version);
-    head.u8(5, flags);
-    head.synchsafe32(6, tagSize);
-    const bool hasFooter = flags & 0x10;
-    const uint64_t oldEnd = uint64_t(tagSize) + 10 + (hasFooter ? 10 : 0);
-    if (oldEnd > size) return true;  // a tag longer than the file: keep every byte
-    p.audioFrom = oldEnd;
-    if (version != 3 && version != 4) return true;  // 2.2: dropped for a fresh 2.3 tag
-
-    Plan keep = p;
-    keep.fresh = false;
-    keep.version = version;
-    keep.header.assign(reinterpret_cast<const char*>(headBytes), 10);
-    keep.footer = hasFooter;
-    uint64_t pos = 10;
-    if (flags & 0x40) {
-        uint8_t lengthBytes[4];
-        if (in.readAt(10, lengthBytes, 4) < 4) return true;
-        ByteReader r(lengthBytes, 4);
-        uint32_t length = 0;
-        uint64_t extLength;
-        if (version == 3) {
-            r.u32be(0, length);
-            extLength = uint64_t(length) + 4;
-        } else {
-            r.synchsafe32(0, length);
-            extLength = length;
-        }
-        if (extLength < 4 || extLength > tagSize || extLength > kCopyChunk) return true;
-        keep.extended.resize(size_t(extLength));
-        if (in.readAt(10, keep.extended.data(), size_t(extLength)) < extLength) return true;
-        // The padding is gone from the new tag.
-        if (version == 3 && extLength >= 10) keep.extended.replace(6, 4, 4, '\0');
-        pos += extLength;
-    }
-    const uint64_t framesEnd = 10 + uint64_t(tagSize);
-    int frames = 0;
-    while (pos < framesEnd) {
-        uint8_t fh[10];
-        if (framesEnd - pos < 10 || in.readAt(pos, fh, 10) < 10) {
-            if (framesEnd - pos < 10) break;  // the tail of the padding
-            return true;
-        }
-        if (fh[0] == 0) break;  // padding
-        ByteReader r(fh, 10);
-        uint32_t frameSize = 0;
-        if (version == 4)
-            r.synchsafe32(4, frameSize);
-        else
-            r.u32be(4, frameSize);
-        // A frame that claims more than the tag holds: the old frames cannot
-        // be trusted, so a fresh tag replaces them.
-        if (framesEnd - pos - 10 < frameSize) return true;
-        if (++frames > kMaxKeptFrames) return true;
-        std::string_view id(reinterpret_cast<const char*>(fh), 4);
-        // Only the frames being written are replaced; a field the record
-        // leaves null keeps the file's own frame as it is.
-        bool managed = (id == "TCON" && info.genre) || (id == "TALB" && info.album) ||
-                       (id == "TPE1" && info.artist) || (id == "TIT2" && info.title) ||
-                       (id == "COMM" && info.comment) || (id == "TYER" && info.year);
-        if (!managed) keep.kept.push_back({pos, 10 + uint64_t(frameSize)});
-        pos += 10 + uint64_t(frameSize);
-    }
-    p = std::move(keep);
-    return true;
-}
-
-bool copyRange(MediaFile& in, platform::AtomicFileWriter& out, uint64_t pos, uint64_t length,
+bool copyRange(MediaFile& in, platform::LockedNewFile& out, uint64_t pos, uint64_t length,
                std::vector<char>& buffer) {
     while (length > 0) {
-        size_t want = size_t(std::min<uint64_t>(length, buffer.size()));
-        size_t got = in.readAt(pos, buffer.data(), want);
+        const size_t want = size_t(std::min<uint64_t>(length, buffer.size()));
+        const size_t got = in.readAt(pos, buffer.data(), want);
         if (got < want) return false;
         if (!out.write(std::string_view(buffer.data(), got))) return false;
         pos += got;
@@ -181,90 +85,242 @@ bool copyRange(MediaFile& in, platform::AtomicFileWriter& out, uint64_t pos, uin
     return true;
 }
 
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    return platform::currentDirectory() + "/" + path;
+}
+
+// What the new tag is made of, besides the audio.
+struct NewTag {
+    std::string head;  // header and extended header
+    std::vector<const id3::OldFrame*> kept;
+    std::string managed;
+    std::string footer;
+    uint64_t keptBytes = 0;
+};
+
+// Decides, field by field, which old frames stay and which frames are new.
+// False (with a reason) when a value is too large for the version.
+bool composeTag(const MediaInfo& info, const TagWriteRequest& request, const id3::TagLayout& L,
+                NewTag& tag, std::string& reason) {
+    const bool fresh = L.kind != id3::TagLayout::Kind::Id3v2;
+    const int version = fresh ? 3 : L.version;
+    unsigned rewritten = 0;  // the fields whose old frames go
+    std::string language = "eng";
+    for (Field f : id3::kFieldOrder) {
+        const bool asked = request.fields & bitOf(f);
+        const MediaText* value = &valueOf(info, f);
+        if (!asked) {
+            // A leading ID3v1 block is dropped: its values move into the new
+            // tag unless the write replaces them.
+            if (L.kind != id3::TagLayout::Kind::LeadingId3v1) continue;
+            value = &valueOf(L.current, f);
+        } else if (*value == valueOf(L.current, f) && !fresh) {
+            continue;  // reads as that already: its frames stay as they are
+        }
+        rewritten |= bitOf(f);
+        if (!*value) continue;
+        if (f == Field::Comment) {
+            for (const id3::OldFrame& old : L.frames) {
+                if (old.field == Field::Comment && !old.keepAlways && !old.language.empty())
+                    language = old.language;
+            }
+        }
+        std::string frame = id3::makeFrame(version, f, **value, language, L.unsynchronisedV4);
+        if (frame.empty()) {
+            reason = "a value is longer than an ID3v2 frame can hold";
+            return false;
+        }
+        tag.managed += frame;
+    }
+    for (const id3::OldFrame& old : L.frames) {
+        if (old.field && !old.keepAlways && (rewritten & bitOf(*old.field))) continue;
+        tag.kept.push_back(&old);
+        tag.keptBytes += old.length;
+    }
+
+    const uint64_t body = L.extended.size() + tag.keptBytes + tag.managed.size();
+    if (body > kMaxTagBody) {
+        reason = "the new tag would be larger than an ID3v2 tag can be";
+        return false;
+    }
+    const uint32_t size = id3::toSynchsafe(uint32_t(body));
+    auto header = [&](const char* magic) {
+        std::string h(magic, 3);
+        h.push_back(char(version));
+        h.push_back(char(fresh ? 0 : L.revision));
+        h.push_back(char(fresh ? 0 : L.flags));
+        for (int i = 3; i >= 0; --i) h.push_back(char((size >> (8 * i)) & 0xFF));
+        return h;
+    };
+    tag.head = header("ID3") + L.extended;
+    if (!fresh && L.footer) tag.footer = header("3DI");
+    return true;
+}
+
 }  // namespace
+
+bool isId3Year(std::string_view text) {
+    if (text.size() != 4) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
 
 uint64_t WriteId3v2Frames(std::string& out, uint64_t offset, const MediaInfo* info, int version) {
     if (!info) return offset;
-    struct Managed {
-        const char* id;
-        const MediaText* value;
-        bool comment;
-    };
-    const Managed frames[] = {
-        {"TCON", &info->genre, false},  {"TALB", &info->album, false},
-        {"TPE1", &info->artist, false}, {"TIT2", &info->title, false},
-        {"COMM", &info->comment, true}, {"TYER", &info->year, false},
-    };
-    for (const Managed& f : frames) {
-        if (!*f.value) continue;
-        EncodedText text = encodeText(**f.value);
-        std::string frame(10, '\0');
-        frame.replace(0, 4, f.id);
-        frame.push_back(char(text.encoding));
-        if (f.comment) {
-            frame.append(3, '\0');                           // language
-            frame.append(text.encoding == 1 ? 2 : 1, '\0');  // empty description
-        }
-        frame += text.bytes;
-        putSize(frame, 4, frame.size() - 10, version == 4);
+    for (Field f : id3::kFieldOrder) {
+        const MediaText& value = valueOf(*info, f);
+        if (!value) continue;
+        const std::string frame = id3::makeFrame(version, f, *value);
         out += frame;
         offset += frame.size();
     }
     return offset;
 }
 
+unsigned tagFieldsSet(const MediaInfo& info) {
+    unsigned fields = 0;
+    for (Field f : id3::kFieldOrder) {
+        if (valueOf(info, f)) fields |= bitOf(f);
+    }
+    return fields;
+}
+
 int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteFault& fault) {
-    auto failsAt = [&](TagWriteStep step) { return fault && fault(step); };
-    if (!info) return -1;
+    TagWriteRequest request;
+    request.fault = fault;
+    request.fields = info ? tagFieldsSet(*info) : 0;
+    return WriteId3v2Tag(info, path, request, nullptr);
+}
+
+int WriteId3v2Tag(const MediaInfo* info, const std::string& path, const TagWriteRequest& request,
+                  TagWriteReport* report) {
+    Outcome done(report);
+    auto failsAt = [&](TagWriteStep step) { return request.fault && request.fault(step); };
+    if (!info) return done(-1, TagWriteProblem::NoRecord, "no tag values were given");
+    if ((request.fields & kTagYear) && info->year && !isId3Year(*info->year))
+        return done(-1, TagWriteProblem::NotAYear,
+                    "the year \"" + *info->year + "\" is not a year of four digits");
     try {
+        const std::string target = platform::resolveLinks(path);
         MediaFile in;
-        if (failsAt(TagWriteStep::OpenSource) || !in.open(path)) return -1;
+        if (failsAt(TagWriteStep::OpenSource) || !in.open(target)) {
+            if (platform::isDirectory(target))
+                return done(-1, TagWriteProblem::NotAFile, "it is a folder, not a file");
+            return done(-1, TagWriteProblem::CannotRead, systemError("it cannot be opened"));
+        }
+        platform::FileIdentity original;
+        if (!in.identify(original))
+            return done(-1, TagWriteProblem::CannotRead, systemError("it cannot be examined"));
+        if (!original.regular)
+            return done(-1, TagWriteProblem::NotAFile, "it is not a regular file");
         // The file is replaced, not written in place: a file the user may
         // not write to must stay as it is all the same.
-        if (std::FILE* writable = std::fopen(path.c_str(), "r+b"))
-            std::fclose(writable);
-        else
-            return -1;
+        if (!platform::mayWrite(target))
+            return done(-1, TagWriteProblem::NotWritable, systemError("it may not be written"));
+        if (original.links > 1)
+            return done(1, TagWriteProblem::SeveralLinks,
+                        "it has " + std::to_string(original.links) +
+                            " names (hard links); a new copy would leave the other names with "
+                            "the old tag");
         uint64_t size = 0;
-        if (!in.size(size)) return -2;
-        Plan p;
-        if (failsAt(TagWriteStep::ReadHead) || !plan(in, size, *info, p)) return -1;
+        if (!in.size(size))
+            return done(-2, TagWriteProblem::CannotRead, systemError("its size cannot be taken"));
 
-        std::string tag;
-        if (p.fresh) {
-            tag.assign("ID3\x03\x00\x00\x00\x00\x00\x00", 10);
-        } else {
-            tag = p.header + p.extended;
+        id3::TagLayout layout;
+        std::string why;
+        if (failsAt(TagWriteStep::ReadHead))
+            return done(-1, TagWriteProblem::CannotRead, "its tag cannot be read");
+        switch (id3::readTagLayout(in, size, layout, why)) {
+            case id3::LayoutResult::Ok:
+                break;
+            case id3::LayoutResult::Unsupported:
+                return done(1, TagWriteProblem::UnsupportedTag, why);
+            case id3::LayoutResult::Damaged:
+                return done(1, TagWriteProblem::DamagedTag, why);
+            case id3::LayoutResult::TooLarge:
+                return done(1, TagWriteProblem::TagTooLarge, why);
+            case id3::LayoutResult::ReadFailed:
+                return done(-1, TagWriteProblem::CannotRead, "its tag cannot be read whole");
+            case id3::LayoutResult::OutOfMemory:
+                return done(2, TagWriteProblem::OutOfMemory, "out of memory");
         }
-        uint64_t keptBytes = 0;
-        for (const Range& r : p.kept) keptBytes += r.length;
-        std::string managed;
-        uint64_t end = WriteId3v2Frames(managed, tag.size() + keptBytes, info, p.version);
-        putSize(tag, 6, end - 10, true);
+        NewTag tag;
+        if (!composeTag(*info, request, layout, tag, why))
+            return done(1, TagWriteProblem::TagTooLarge, why);
 
-        platform::AtomicFileWriter out(path);
-        if (failsAt(TagWriteStep::CreateTemp) || !out.ok()) return -2;
+        // Left-overs of writes that were killed go first.
+        removeAbandonedTagTemporaries(folderOf(target));
+
+        // The record of this write lets the next start find the temporary
+        // should the process die; without it the next write here still does.
+        platform::LockedNewFile record;
+        platform::LockedNewFile out;
+        const std::string recordFolder = tagWriteRecordFolder();
+        const bool recordable = platform::makeDirectories(recordFolder, 0700);
+        for (int attempt = 0; attempt < kTemporaryAttempts && !out.isOpen(); ++attempt) {
+            const std::string token = platform::randomToken();
+            const std::string temporary = absolute(tagTemporaryPath(target, token));
+            if (recordable && record.create(recordFolder + "/" + token + ".pending"))
+                record.write(temporary);
+            if (failsAt(TagWriteStep::CreateTemp)) break;
+            if (out.create(temporary)) break;
+            const int error = errno;
+            record.discard();
+            errno = error;
+            if (error != EEXIST) break;
+        }
+        if (!out.isOpen())
+            return done(-2, TagWriteProblem::CannotCreateCopy,
+                        systemError("a new copy cannot be created beside it"));
+
         std::vector<char> buffer(kCopyChunk);
-        if (failsAt(TagWriteStep::WriteTag) || !out.write(tag)) return -2;
-        for (const Range& r : p.kept) {
-            if (!copyRange(in, out, r.pos, r.length, buffer)) return -2;
+        const auto writeFailed = [&] {
+            return done(-2, TagWriteProblem::WriteFailed,
+                        systemError("writing the new copy failed"));
+        };
+        if (failsAt(TagWriteStep::WriteTag) || !out.write(tag.head)) return writeFailed();
+        for (const id3::OldFrame* frame : tag.kept) {
+            if (layout.memory) {
+                if (!out.write(std::string_view(*layout.memory)
+                                   .substr(size_t(frame->pos), size_t(frame->length))))
+                    return writeFailed();
+            } else if (!copyRange(in, out, frame->pos, frame->length, buffer)) {
+                return writeFailed();
+            }
         }
-        if (!out.write(managed)) return -2;
-        if (p.footer) {
-            std::string footer("3DI\x04\x00\x00\x00\x00\x00\x00", 10);
-            footer[3] = char(p.version);
-            footer[5] = p.header[5];
-            putSize(footer, 6, end - 10, true);
-            if (!out.write(footer)) return -2;
-        }
+        if (!out.write(tag.managed) || !out.write(tag.footer)) return writeFailed();
         if (failsAt(TagWriteStep::CopyAudio) ||
-            !copyRange(in, out, p.audioFrom, size - p.audioFrom, buffer))
-            return -2;
+            !copyRange(in, out, layout.audioFrom, size - layout.audioFrom, buffer))
+            return writeFailed();
         in.close();
-        if (failsAt(TagWriteStep::Commit) || !out.commit()) return -2;
-        return 0;
-    } catch (...) {
-        return 2;  // out of memory; the original is untouched
+        if (failsAt(TagWriteStep::Commit)) return writeFailed();
+        switch (out.replace(target, original)) {
+            case platform::LockedNewFile::Replace::Done:
+                return done(0, TagWriteProblem::None, "");
+            case platform::LockedNewFile::Replace::TargetChanged:
+                return done(1, TagWriteProblem::FileChanged,
+                            "another program replaced or changed it meanwhile; it was left as "
+                            "that program wrote it");
+            case platform::LockedNewFile::Replace::OwnerNotKept:
+                return done(1, TagWriteProblem::OwnerNotKept,
+                            "it belongs to another user, and a new copy could not be given its "
+                            "owner and group");
+            case platform::LockedNewFile::Replace::Failed:
+                break;
+        }
+        return done(-2, TagWriteProblem::WriteFailed, systemError("replacing it failed"));
+    } catch (const std::bad_alloc&) {
+        return done(2, TagWriteProblem::OutOfMemory, "out of memory");
     }
 }
 

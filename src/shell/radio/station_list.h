@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "app/server_interface.h"
+
 namespace velloran::shell {
 
 inline constexpr char kStationFolderName[] = "RadioList";
 
 // The main window's notice that the station folder changed (after a drop,
 // an add or a delete), and the refresh it hands to the radio page.
-inline constexpr uint32_t WM_RADIO_CHANGED = 1474;  // 0x5C2
-inline constexpr uint32_t WM_RADIO_REFRESH = 1484;  // 0x5CC
+inline constexpr uint32_t WM_RADIO_CHANGED = app::WM_RADIO_CHANGED;
+inline constexpr uint32_t WM_RADIO_REFRESH = app::WM_RADIO_REFRESH;
 
 // `programFolder` "" = the current directory. The folder ends with a separator.
 std::string stationFolder(const std::string& programFolder = {});

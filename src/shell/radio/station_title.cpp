@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/text.h"
 
@@ -51,10 +54,20 @@ std::string stationTitleOf(std::string_view playlist) {
 }
 
 std::optional<std::string> readStationTitleFile(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Not blocking on open, and only a regular file is read: a pipe or a
+    // device dropped into the folder must not hang the page.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!file) {
-        std::fprintf(stderr, "fopen error\n%s: %s\n", path.c_str(), std::strerror(errno));
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        std::fprintf(stderr, "fopen error\n%s: %s\n", path.c_str(), std::strerror(error));
         return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return std::string();
     }
     std::string title = readStationTitle(file);
     std::fclose(file);

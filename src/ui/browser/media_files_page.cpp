@@ -4,6 +4,7 @@
 #include "catalogue/db/sqlite_db.h"
 #include "ui/browser/file_list_model.h"
 #include "ui/browser/metadata_edit_dialog.h"
+#include "ui/shell/header_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +41,7 @@ CMyMediaDisplayPage::CMyMediaDisplayPage(MediaFilesPageOptions options, QWidget*
     setWindowTitle(languageQText("Tag_Name"));
     listingText_ = languageQText("Files_Listing");
     listedText_ = languageQText("Files_Listed");
+    listedOneText_ = languageQText("Files_Listed_One");
     failedText_ = languageQText("Edit_Failed");
 
     tree_ = new QTreeWidget;
@@ -90,6 +92,10 @@ CMyMediaDisplayPage::CMyMediaDisplayPage(MediaFilesPageOptions options, QWidget*
     header->setSortIndicatorClearable(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     list_->setSortingEnabled(true);
+    // The header sets its sections back to the default width at every new set
+    // of columns; a title longer than that (in some languages) then widens its own.
+    connect(sorted_, &QAbstractItemModel::modelReset, list_,
+            [header] { fitSectionsToTitles(header); });
 
     busy_ = new QProgressBar;
     busy_->setRange(0, 0);
@@ -163,7 +169,7 @@ void CMyMediaDisplayPage::onItemExpansion(QTreeWidgetItem* item, bool expand) {
 
 void CMyMediaDisplayPage::showFillState(bool running, int rowsListed) {
     busy_->setVisible(running);
-    QString text = running ? listingText_ : listedText_;
+    QString text = running ? listingText_ : rowsListed == 1 ? listedOneText_ : listedText_;
     text.replace(QStringLiteral("%d"), QLocale().toString(rowsListed));
     status_->setText(text);
 }
@@ -237,7 +243,7 @@ void CMyMediaDisplayPage::onApply() {
     }
     editor_->setWriting(true);
     writePending_ = true;
-    const bool started = writer_.start(editing_->path(), editing_->tagRecord(edited),
+    const bool started = writer_.start(editing_->path(), editing_->tagChange(edited),
                                        [this](const browser::TagWriteOutcome& outcome) {
                                            QMetaObject::invokeMethod(
                                                this, [this, outcome] { onWriteFinished(outcome); },

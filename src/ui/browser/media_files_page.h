@@ -107,6 +107,7 @@ class CMyMediaDisplayPage : public SheetPage {
     FileListSortModel* sorted_ = nullptr;
     QString listingText_;
     QString listedText_;
+    QString listedOneText_;
     QString failedText_;
 
     std::unique_ptr<TreeWidgetControl> treeControl_;

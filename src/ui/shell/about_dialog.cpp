@@ -30,7 +30,11 @@ AboutDialog::AboutDialog(const app::BrandTraits& brand, QWidget* parent) : QDial
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
-    setMinimumWidth(tavro ? 460 : 360);
+    content->setMinimumWidth(tavro ? 420 : 340);
+    // A message, not a workspace: its size follows its content.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 }
 
 }  // namespace velloran::ui

@@ -23,10 +23,10 @@ FileTypesPage::FileTypesPage(QWidget* parent) : SheetPage(parent) {
         groups->addWidget(group, 1);
     }
     for (size_t i = 0; i < app::kFileTypeBoxCount; ++i) {
-        const app::FileTypeBox& spec = app::fileTypeBoxes()[i];
-        auto* box = new QCheckBox(QString::fromLatin1(spec.caption));
-        box->setObjectName(QStringLiteral("type%1").arg(spec.controlId));
-        columns[int(spec.group)]->addWidget(box);
+        const app::FileTypeBox& entry = app::fileTypeBoxes()[i];
+        auto* box = new QCheckBox(QString::fromLatin1(entry.caption));
+        box->setObjectName(QStringLiteral("type%1").arg(entry.controlId));
+        columns[int(entry.group)]->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {
             if (!showing_) choice_.setTicked(i, on);
         });

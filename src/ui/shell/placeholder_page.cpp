@@ -14,6 +14,7 @@ PlaceholderPage::PlaceholderPage(app::SheetPage page, const app::BrandTraits& br
     setWindowTitle(caption);
     setObjectName(QString::fromLatin1(shell::sheetPageName(page)));
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(80, 24, 80, 24);
     auto* title = new QLabel(caption, this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
@@ -26,7 +27,7 @@ PlaceholderPage::PlaceholderPage(app::SheetPage page, const app::BrandTraits& br
     text->setWordWrap(true);
     layout->addStretch(1);
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addWidget(text);
     layout->addStretch(2);
     text->setAlignment(Qt::AlignCenter);
 }

@@ -78,6 +78,14 @@ CMyPropertySheet::CMyPropertySheet(const app::BrandTraits& brand, const std::str
 
 CMyPropertySheet::~CMyPropertySheet() {
     if (dropWindow_) dropWindow_->setSheet(nullptr);
+    // The pages were built over the core and the sheet: they go first, while
+    // both still stand, and without the tab change their removal would signal.
+    if (tabs_) {
+        tabs_->disconnect(this);
+        delete tabs_;
+        tabs_ = nullptr;
+    }
+    pages_.clear();
 }
 
 void CMyPropertySheet::buildPages(Options& options) {

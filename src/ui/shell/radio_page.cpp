@@ -131,7 +131,8 @@ void RadioPage::deleteSelected() {
         for (QTableWidgetItem* item : selected)
             if (item->row() < first->row()) first = item;
         const QString name = first->text();
-        if (shell::deleteStation(folder_, name.toStdString())) {
+        // A station that is gone already (deleted elsewhere) counts as deleted.
+        if (shell::deleteStation(folder_, name.toStdString()) || errno == ENOENT) {
             list_->removeRow(first->row());
         } else {
             // The station is still there, so its row stays, and the user is told.

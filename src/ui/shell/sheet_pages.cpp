@@ -2,8 +2,10 @@
 // page, built from the context.
 #include "ui/shell/sheet_pages.h"
 
+#include "ui/browser/media_files_page.h"
 #include "ui/shell/about_page.h"
 #include "ui/shell/placeholder_page.h"
+#include "ui/shell/shell_pages.h"
 
 namespace velloran::ui {
 
@@ -12,13 +14,13 @@ SheetPage* createSheetPage(app::SheetPage page, const PageContext& context) {
         case app::SheetPage::SharedFolder:
             return new PlaceholderPage(page, context.brand);
         case app::SheetPage::MediaFiles:
-            return new PlaceholderPage(page, context.brand);
+            return new CMyMediaDisplayPage();
         case app::SheetPage::System:
-            return new PlaceholderPage(page, context.brand);
+            return createSystemPage(context);
         case app::SheetPage::RadioList:
-            return new PlaceholderPage(page, context.brand);
+            return createRadioPage(context);
         case app::SheetPage::FileTypes:
-            return new PlaceholderPage(page, context.brand);
+            return createFileTypesPage(context);
         case app::SheetPage::About:
             return new AboutPage(context.brand);
     }

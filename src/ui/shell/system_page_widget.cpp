@@ -16,6 +16,7 @@
 #include "shell/server_name.h"
 #include "shell/server_reports.h"
 #include "ui/shell/client_progress_delegate.h"
+#include "ui/shell/header_fit.h"
 
 namespace velloran::ui {
 
@@ -38,6 +39,7 @@ QTreeWidget* makeTable(const QStringList& headers, const std::vector<int>& width
     table->setHeaderLabels(headers);
     for (size_t i = 0; i < widths.size(); ++i) table->setColumnWidth(int(i), widths[i]);
     table->header()->setStretchLastSection(false);
+    fitSectionsToTitles(table->header());
     return table;
 }
 

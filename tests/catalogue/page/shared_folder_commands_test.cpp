@@ -2,6 +2,9 @@
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/scan/scan_fixture.h"
+#include "media/audio/id3_temporaries.h"
+
+#include <fstream>
 
 namespace velloran::catalogue::scantest {
 namespace {
@@ -148,10 +151,17 @@ TEST_F(PageCommandsTest, InitialiseReadsTheFoldersAndStartsTheWatcherOrTheUpgrad
     share("A", "A");
     // The working copy differs from the published file until the page starts.
     ASSERT_EQ(db::clearWorkingCatalogue(), 0);
+    // A tag write killed last time: its copy of the song and its record.
+    const std::string leftOver = media("A/.a.wav.Ab12Cd.velloran-tag");
+    std::ofstream(leftOver) << "a copy as large as the song";
+    fs::create_directories(media::tagWriteRecordFolder());
+    std::ofstream(media::tagWriteRecordFolder() + "/Ab12Cd.pending") << leftOver;
     scan::SharedFolderList list;
     CountingWatcher watcher;
     scan::ScanJobs jobs({&list, &watcher, nullptr, nullptr, {}, {}});
     page::InitialiseResult r = page::initialisePage(jobs, list, watcher);
+    EXPECT_EQ(r.tagTemporariesRemoved, 1);
+    EXPECT_FALSE(fs::exists(leftOver));
     EXPECT_FALSE(r.upgradeStarted);
     EXPECT_FALSE(r.subfolderTableCreated);
     EXPECT_EQ(readBytes(working()), readBytes(published()));

@@ -181,5 +181,48 @@ TEST_F(PublishTest, AWorkingCopyThatIsNoDatabaseIsNeverPublished) {
     EXPECT_EQ(fileBytes(kPublishedCatalogue), published);
 }
 
+TEST_F(PublishTest, AMostlyFreeWorkingCopyIsCompactedBeforeItIsPublished) {
+    auto fill = [](int rows) {
+        SqliteDb working;
+        ASSERT_EQ(openWorkingCatalogue(working), 0);
+        ASSERT_EQ(working.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                  "WHERE i < " +
+                                  std::to_string(rows) +
+                                  ") INSERT INTO audio SELECT 'title ' || i, 0, 'g', 'a', 'b', "
+                                  "'/m/big/', '/m/big/' || hex(randomblob(60)) || '.mp3', "
+                                  "'/m/big/' FROM n;"),
+                  0);
+    };
+    auto size = [](const char* file) { return fs::file_size(file); };
+    fill(20000);
+    addFolder("/m/kept/");
+    ASSERT_EQ(publish::publishCatalogue(), publish::kPublished);
+    const auto full = size(kPublishedCatalogue);
+    ASSERT_GT(full, 2u << 20);
+
+    // A few rows deleted: the free pages are kept for the next rows.
+    {
+        SqliteDb working;
+        ASSERT_EQ(openWorkingCatalogue(working), 0);
+        ASSERT_EQ(working.execute(std::string("DELETE FROM audio WHERE rowid % 10 = 0;")), 0);
+    }
+    ASSERT_EQ(publish::publishCatalogue(), publish::kPublished);
+    EXPECT_EQ(size(kPublishedCatalogue), full);
+
+    // The big share gone: both publish forms hand over a compact file with
+    // every remaining row.
+    {
+        SqliteDb working;
+        ASSERT_EQ(openWorkingCatalogue(working), 0);
+        ASSERT_EQ(working.execute(std::string("DELETE FROM audio;")), 0);
+    }
+    std::atomic<int> cancel{0};
+    ASSERT_EQ(publish::publishCatalogue(cancel, nullptr), publish::kPublished);
+    EXPECT_LT(size(kPublishedCatalogue), full / 10);
+    EXPECT_LT(size(kWorkingCatalogue), full / 10);
+    EXPECT_EQ(publishedFolders(), std::vector<std::string>{"/m/kept/"});
+    EXPECT_FALSE(publish::compactWhenMostlyFree(kWorkingCatalogue));  // nothing left to gain
+}
+
 }  // namespace
 }  // namespace velloran::catalogue

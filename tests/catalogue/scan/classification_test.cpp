@@ -63,6 +63,8 @@ TEST(Classification, OneRuleForWhatIsCatalogued) {
         {"caf\xE9.mp3", false, defaults, LeftOut::NotUtf8},
         {"caf\xE9", true, defaults, LeftOut::NotUtf8},
         {"Album.2020", true, defaults, LeftOut::No},
+        // The tag writer's copy of a song, whatever the type list holds.
+        {".song.mp3.Ab12Cd.velloran-tag", false, defaults, LeftOut::WriterTemporary},
     };
     for (const auto& c : cases) {
         platform::DirEntry entry;
@@ -71,6 +73,10 @@ TEST(Classification, OneRuleForWhatIsCatalogued) {
         entry.hidden = c.name[0] == '.';
         EXPECT_EQ(leftOut({"/m/", "/m/"}, entry, c.types), c.expected) << c.name;
     }
+    // The watcher asks by name alone.
+    const std::string copy = ".song.mp3.Ab12Cd.velloran-tag";
+    EXPECT_EQ(fileTypeLeftOut(withWmv, copy), LeftOut::WriterTemporary);
+    EXPECT_EQ(fileTypeLeftOut({"velloran-tag"}, copy), LeftOut::WriterTemporary);
 }
 
 TEST(Classification, TitlesAreLowerCaseAndCutFrom80Characters) {

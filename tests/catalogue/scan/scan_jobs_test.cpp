@@ -1,6 +1,7 @@
 #include "app/process_flags.h"
 #include "catalogue/db/statements.h"
 #include "catalogue/scan/folder_rows.h"
+#include "catalogue/scan/legacy_catalogue.h"
 #include "catalogue/scan/scan_jobs.h"
 #include "catalogue/scan/scan_fixture.h"
 
@@ -27,6 +28,7 @@ class RecordingObserver : public scan::ScanObserver {
     void setUpgradeDialogOpen(bool open) override {
         events.push_back(open ? "dialog open" : "dialog closed");
     }
+    void upgradeNotice(const std::string& text) override { events.push_back("notice: " + text); }
     void showUpgradeFinished() override { events.push_back("finished box"); }
     void fileCatalogued(scan::FileKind, const std::string&) override {
         ++files;
@@ -171,6 +173,44 @@ TEST_F(ScanJobsTest, UpgradeRegistersTheOldFoldersAndDeletesTheOldFiles) {
     EXPECT_NE(std::find(observer.events.begin(), observer.events.end(), "dialog open"),
               observer.events.end());
     EXPECT_EQ(observer.events.back(), "finished box");
+}
+
+TEST_F(ScanJobsTest, AnUnreadableOldCatalogueIsKeptAndToldOnceNotRetried) {
+    // An earlier release's file in a format SQLite 3 does not read.
+    const std::string oldBytes =
+        "** This file contains an SQLite 2.1 database **" + std::string(2000, '\x01');
+    writeBytes(db::kLegacyCatalogue, oldBytes);
+    writeBytes(db::kLegacyWorkingCatalogue, "old working copy");
+    ASSERT_TRUE(scan::legacyCatalogueWaiting());
+    RecordingObserver observer;
+    scan::ScanJobs jobs(context(&observer));
+    ASSERT_TRUE(jobs.runUpgrade());
+    EXPECT_EQ(readBytes(db::kLegacyCatalogue), oldBytes);
+    EXPECT_EQ(readBytes(db::kLegacyWorkingCatalogue), "old working copy");
+    EXPECT_EQ(jobs.lastSummary().notice, scan::kLegacyUnreadableNotice);
+    ASSERT_GE(observer.events.size(), 2u);
+    EXPECT_EQ(observer.events.back(), "finished box");
+    EXPECT_EQ(observer.events[observer.events.size() - 2],
+              std::string("notice: ") + scan::kLegacyUnreadableNotice);
+    EXPECT_EQ(app::UpgradeBusy.load(), 0);
+    // The next starts leave this copy alone...
+    EXPECT_FALSE(scan::legacyCatalogueWaiting());
+    // ...until it changes (a readable copy put back, say).
+    fs::remove(db::kLegacyCatalogue);
+    put("Old/a.wav");
+    ASSERT_TRUE(db::createEmptyCatalogue(db::kLegacyCatalogue));
+    {
+        db::SqliteDb old;
+        ASSERT_EQ(old.open(db::kLegacyCatalogue), 0);
+        ASSERT_EQ(db::insertSharedFolder(old, "Old Songs", media("Old/")), 0);
+    }
+    EXPECT_TRUE(scan::legacyCatalogueWaiting());
+    ASSERT_TRUE(jobs.runUpgrade());
+    EXPECT_TRUE(jobs.lastSummary().notice.empty());
+    EXPECT_FALSE(fs::exists(db::kLegacyCatalogue));
+    EXPECT_FALSE(fs::exists(db::kLegacyWorkingCatalogue));
+    EXPECT_FALSE(fs::exists(scan::kLegacyUnreadableMark));
+    EXPECT_EQ(list_.items(), (std::vector<std::string>{media("Old/")}));
 }
 
 TEST_F(ScanJobsTest, OneJobAtATime) {

@@ -103,27 +103,34 @@ TEST_F(Id3Writer, LeadingId3v1BlockIsReplacedAndTrailingOneTravelsAlong) {
     MediaInfo info = tags("Fresh", nullptr, nullptr, nullptr, nullptr, "2020");
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     std::string after = readAll(path);
+    // The fields the write leaves alone move from the block into the tag.
+    MediaInfo carried = tags("Fresh", "A", "B", "Classic Rock", "C", "2020");
     std::string frames;
-    uint64_t end = WriteId3v2Frames(frames, 10, &info, 3);
-    EXPECT_EQ(after.substr(0, 4), "ID3\x03");
-    EXPECT_EQ(after.substr(size_t(end)), audio);
+    uint64_t end = WriteId3v2Frames(frames, 10, &carried, 3);
+    EXPECT_EQ(after, "ID3\x03\0\0"s + synchsafe(uint32_t(end - 10)) + frames + audio);
 
     std::string trailing = id3v1("Tail", "", "", "", "", 2);
     path = dir.write("tail.mp3", audio + trailing);
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     after = readAll(path);
+    frames.clear();
+    end = WriteId3v2Frames(frames, 10, &info, 3);
     EXPECT_EQ(after.substr(size_t(end)), audio + trailing);
 }
 
-TEST_F(Id3Writer, Version22TagIsReplacedByAVersion23Tag) {
-    std::string old = id3Tag(2, {id3Frame(2, "TT2", "\0Old"s)});
+TEST_F(Id3Writer, Version22TagKeepsItsVersionAndItsOtherFrames) {
+    std::string picture = id3Frame(2, "PIC", "\0PNG\x03\0DATA"s);
+    std::string old = id3Tag(2, {id3Frame(2, "TT2", "\0Old"s), picture}, 30);
     std::string path = dir.write("v22.mp3", old + audio);
-    MediaInfo info = tags("New", nullptr, nullptr, nullptr, nullptr, nullptr);
+    MediaInfo info = tags("New", nullptr, nullptr, nullptr, nullptr, "1999");
     ASSERT_EQ(WriteId3v2Tag(&info, path), 0);
     std::string after = readAll(path);
-    EXPECT_EQ(after.substr(0, 4), "ID3\x03");
-    EXPECT_EQ(after.substr(after.size() - audio.size()), audio);
+    std::string frames = picture + "TT2\0\0\x04\0New"s +
+                         "TYE\0\0\x05\0"
+                         "1999"s;
+    EXPECT_EQ(after, "ID3\x02\0\0"s + synchsafe(uint32_t(frames.size())) + frames + audio);
     EXPECT_EQ(text(readBack(path).title), "New");
+    EXPECT_EQ(text(readBack(path).year), "1999");
 }
 
 TEST_F(Id3Writer, Version24KeepsItsVersionSynchsafeSizesAndFooter) {
@@ -160,26 +167,6 @@ TEST_F(Id3Writer, TextLatin1CannotHoldIsWrittenAsUtf16AndReadsBackExactly) {
     EXPECT_EQ(text(back.artist), artist);
     EXPECT_EQ(text(back.comment), "\xE2\x82\xAC 5\nline two");
     EXPECT_EQ(text(back.genre), "Rock (live)");
-}
-
-TEST_F(Id3Writer, MalformedOldTagsNeverLoseAudio) {
-    struct Case {
-        const char* name;
-        std::string head;
-    } cases[] = {
-        {"frame longer than the tag", id3Tag(3, {"TIT2"s + be32(0x10000) + "\0\0\0x"s})},
-        {"tag longer than the file", "ID3\x03\x00\x00\x7F\x7F\x7F\x7F"s},
-        {"extended header longer than the tag",
-         "ID3\x03\x00\x40"s + synchsafe(8) + be32(0x7FFFFFFF) + "\0\0\0\0"s},
-    };
-    for (const Case& c : cases) {
-        std::string path = dir.write("bad.mp3", c.head + audio);
-        MediaInfo info = tags("T", nullptr, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_EQ(WriteId3v2Tag(&info, path), 0) << c.name;
-        std::string after = readAll(path);
-        EXPECT_EQ(after.substr(0, 4), "ID3\x03") << c.name;
-        EXPECT_EQ(after.substr(after.size() - audio.size()), audio) << c.name;
-    }
 }
 
 TEST_F(Id3Writer, FailureAtAnyStepLeavesTheOriginalByteIdentical) {

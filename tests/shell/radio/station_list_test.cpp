@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "shell/radio/station_title.h"
 #include "shell/support/program_folder.h"
@@ -30,6 +31,10 @@ TEST(StationList, ListsEveryFileOfTheFolderByItsFullNameAndCreatesTheFolder) {
     EXPECT_EQ(readStationTitleFile(stations + "Jazz.pls"), "Jazz");
     EXPECT_EQ(readStationTitleFile(stations + "notes.txt"), "");
     EXPECT_EQ(readStationTitleFile(stations + "missing.pls"), std::nullopt);
+
+    // A pipe is listed (it is no folder) but never read: nothing would answer.
+    ASSERT_EQ(mkfifo((stations + "pipe.pls").c_str(), 0600), 0);
+    EXPECT_EQ(readStationTitleFile(stations + "pipe.pls"), "");
 }
 
 TEST(StationList, DeletesSeveralStationsAndNothingOutsideTheFolder) {

@@ -14,6 +14,8 @@
 #include "ui/browser/metadata_edit_dialog.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -285,7 +287,7 @@ TEST_F(MediaFilesPageTest, NewSelectionStopsTheOldFill) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, "Title"), "Alpha");
     EXPECT_FALSE(page_->listModel()->fillRunning());
-    EXPECT_EQ(page_->status()->text(), "1 files");
+    EXPECT_EQ(page_->status()->text(), "1 file");
 }
 
 TEST_F(MediaFilesPageTest, SplitterKeepsItsLimits) {
@@ -322,6 +324,19 @@ TEST_F(MediaFilesPageTest, EditMetadataOnlyForMp3Rows) {
     show({"Music", "Folders", "Songs"});
     std::unique_ptr<QMenu> wma(page_->rowMenu(rowPoint(rowOf("voice.wma"))));
     EXPECT_FALSE(wma->actions().value(0)->isEnabled());
+
+    // A right click on a row opens the menu at the cursor.
+    QWidget* viewport = page_->list()->viewport();
+    const QPoint at = rowPoint(rowOf("alpha.mp3"));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &click);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()), 10000);
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    EXPECT_EQ(popup->actions().value(0)->text(), "&Edit Metadata");
+    EXPECT_TRUE(popup->actions().value(0)->isEnabled());
+    EXPECT_LT((popup->pos() - viewport->mapToGlobal(at)).manhattanLength(), 40);
+    EXPECT_EQ(cell(page_->list()->currentIndex().row(), "Title"), "Alpha");
+    popup->close();
 }
 
 TEST_F(MediaFilesPageTest, ChangedTitleIsWrittenAndTheRestKept) {

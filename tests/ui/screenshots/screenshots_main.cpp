@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "app/configuration.h"
+#include "app/media_files_texts.h"
 #include "screenshots/shots.h"
 #include "shell/sheet_model.h"
 #include "ui/shell/property_sheet.h"
@@ -42,14 +44,34 @@ std::string makeProgramFolder(const fs::path& root, const app::BrandTraits& bran
     return dir.string();
 }
 
+// A window manager decorates the windows: a top-level window with a frame
+// is taken from the screen, frame and title included.
+bool framed(QWidget* widget) {
+    return widget->isWindow() && !qobject_cast<QMenu*>(widget) &&
+           !widget->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+           !qEnvironmentVariableIsEmpty("VELLORAN_SHOTS_FRAMED") &&
+           widget->frameGeometry() != widget->geometry();
+}
+
 bool save(QWidget* widget, const QString& file) {
     QMenu* menu = qobject_cast<QMenu*>(widget);
-    if (menu)
+    if (menu) {
         menu->popup(QPoint(40, 40));
-    else
+    } else {
         widget->show();
-    settle();
-    const bool ok = widget->grab().save(file);
+        widget->raise();
+        widget->activateWindow();
+    }
+    settle(framed(widget) ? 400 : 150);
+    QPixmap picture;
+    if (framed(widget)) {
+        const QRect frame = widget->frameGeometry();
+        picture =
+            widget->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    } else {
+        picture = widget->grab();
+    }
+    const bool ok = picture.save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
     return ok;
 }
@@ -81,6 +103,7 @@ int main(int argc, char** argv) {
         fs::current_path(folder);
         app::computeConfigurationPaths();
         app::loadBrandName();
+        app::loadMediaFilesTexts();
 
         ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
         sheet.resize(780, 560);
@@ -113,6 +136,32 @@ int main(int argc, char** argv) {
             if (widget != &sheet) delete widget;
         }
     }
+    // The sheet's pages in two other languages: one with long words, one in
+    // another script.
+    for (auto [number, tag] : {std::pair{"01", "de"}, std::pair{"05", "ja"}}) {
+        const app::BrandTraits& brand = *app::brandTraits(app::Brand::Halmerix);
+        const std::string folder = makeProgramFolder(root / tag, brand);
+        std::ofstream(fs::path(folder) / "language.ini")
+            << "[LanguageSelection]\nLanguage=" << number << "\n";
+        fs::current_path(folder);
+        app::computeConfigurationPaths();
+        app::loadBrandName();
+        app::loadMediaFilesTexts();
+        ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
+        sheet.resize(780, 560);
+        for (int i = 0; i < sheet.tabs()->count(); ++i) {
+            const QString name =
+                QStringLiteral("sheet-%1-%2-%3")
+                    .arg(brandLower(brand),
+                         QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])),
+                         QString::fromLatin1(tag));
+            if (!filter.isEmpty() && !name.contains(filter)) continue;
+            sheet.tabs()->setCurrentIndex(i);
+            failures += !save(&sheet, out + "/" + name + ".png");
+        }
+        sheet.hide();
+    }
+
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(root, ec);

@@ -133,3 +133,35 @@ TEST(PropertySheet, ShowMediaServerTogglesAndWritesTheFlag) {
 
 }  // namespace
 }  // namespace velloran::ui
+
+namespace velloran::ui {
+namespace {
+
+TEST(PropertySheet, TrayClickBringsTheSheetBackInItsLastSizeState) {
+    uitest::UiProgramFolder folder("HALMERIX");
+    CMyPropertySheet sheet(*app::currentBrandTraits(), folder.title(), noTray());
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return sheet.state().hideFlagsApplied(); }));
+    sheet.showMaximized();
+    ASSERT_TRUE(
+        waitFor([&] { return sheet.state().lastSizeState() == shell::SizeState::Maximised; }));
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    ASSERT_FALSE(sheet.isVisible());
+    sheet.state().trayClicked();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(sheet.isMaximized());
+
+    sheet.showNormal();
+    ASSERT_TRUE(
+        waitFor([&] { return sheet.state().lastSizeState() == shell::SizeState::Restored; }));
+    // Minimising hides it to the tray; the tray brings it back restored.
+    sheet.showMinimized();
+    ASSERT_TRUE(waitFor([&] { return !sheet.isVisible(); }));
+    sheet.state().trayClicked();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_FALSE(sheet.isMaximized());
+    EXPECT_FALSE(sheet.isMinimized());
+}
+
+}  // namespace
+}  // namespace velloran::ui

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <algorithm>
+#include <filesystem>
 
 #include "shell/support/http_server.h"
 #include "ui/shell/page_folder.h"
@@ -94,6 +95,15 @@ TEST_F(RadioPageTest, DeletesSeveralStationsByButtonKeyAndMenu) {
     QTest::keyClick(page.stationList(), Qt::Key_Delete);
     EXPECT_EQ(rows(page), QStringList{"Talk.pls"});
     EXPECT_FALSE(folder.exists("RadioList/News.pls"));
+
+    // A station deleted behind the page's back goes from the list too.
+    folder.write("RadioList/Gone.pls", "x");
+    page.refresh();
+    std::filesystem::remove(folder.path("RadioList/Gone.pls"));
+    select(page, {"Gone.pls"});
+    QTest::keyClick(page.stationList(), Qt::Key_Delete);
+    EXPECT_EQ(rows(page), QStringList{"Talk.pls"});
+    EXPECT_EQ(page.statusLine()->text(), "");
 
     select(page, {"Talk.pls"});
     page.popupMenu()->actions().front()->trigger();

@@ -196,6 +196,25 @@ TEST_F(SystemPageWidgetTest, UpdateWaitsForTheCatalogueToBeIdle) {
     EXPECT_TRUE(page.updateButton()->isEnabled());
 }
 
+TEST_F(SystemPageWidgetTest, ResizingGrowsTheNameAndTheClientsAndMovesApplyAndUpdate) {
+    page.resize(640, 480);
+    page.show();
+    page.pageActivated();
+    QTest::qWait(20);
+    auto geometry = [&](QWidget* w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+    const QRect name = geometry(page.nameEdit()), apply = geometry(page.applyButton());
+    const QRect servers = geometry(page.serverList()), clients = geometry(page.clientTable());
+    const QRect update = geometry(page.updateButton());
+
+    page.resize(840, 600);  // 200 wider, 120 taller
+    QTest::qWait(20);
+    EXPECT_EQ(geometry(page.nameEdit()).width(), name.width() + 200);
+    EXPECT_EQ(geometry(page.applyButton()).topLeft(), apply.topLeft() + QPoint(200, 0));
+    EXPECT_EQ(geometry(page.serverList()), servers);
+    EXPECT_EQ(geometry(page.clientTable()).size(), clients.size() + QSize(200, 120));
+    EXPECT_EQ(geometry(page.updateButton()).topLeft(), update.topLeft() + QPoint(200, 120));
+}
+
 TEST(ClientProgressDelegate, PercentOfTheCellText) {
     EXPECT_EQ(ClientProgressDelegate::percentOf("42%"), 42);
     EXPECT_EQ(ClientProgressDelegate::percentOf("100%"), 100);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/configuration.h"
+#include "app/media_files_texts.h"
 #include "platform/ini.h"
 
 namespace fs = std::filesystem;
@@ -28,8 +29,9 @@ UiProgramFolder::UiProgramFolder(const std::string& brand) {
     previousDir_ = fs::current_path().string();
     fs::current_path(dir_);
     title_ = "Velloran widget test " + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    languageFile_ = dir_ + "/language/language_configure00.ini";
     fs::copy_file(std::string(VELLORAN_RES_DIR) + "/language/language_configure00.ini",
-                  dir_ + "/language/language_configure00.ini");
+                  languageFile_);
     setLanguageText("PropertySheet", "Title", title_);
     write("language.ini", "[LanguageSelection]\nLanguage=00\n");
     write("consumer.ini", "[ConsumerName]\nname=" + brand + "\n");
@@ -60,7 +62,18 @@ namespace velloran::uitest {
 
 void UiProgramFolder::setLanguageText(const std::string& section, const std::string& key,
                                       const std::string& value) const {
-    platform::iniWriteString(dir_ + "/language/language_configure00.ini", section, key, value);
+    platform::iniWriteString(languageFile_, section, key, value);
+}
+
+void UiProgramFolder::useLanguage(const std::string& number) {
+    const std::string name = "language_configure" + number + ".ini";
+    languageFile_ = dir_ + "/language/" + name;
+    fs::copy_file(std::string(VELLORAN_RES_DIR) + "/language/" + name, languageFile_,
+                  fs::copy_options::overwrite_existing);
+    setLanguageText("PropertySheet", "Title", title_);
+    write("language.ini", "[LanguageSelection]\nLanguage=" + number + "\n");
+    app::computeConfigurationPaths();
+    app::loadMediaFilesTexts();
 }
 
 }  // namespace velloran::uitest

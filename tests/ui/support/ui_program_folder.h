@@ -18,11 +18,15 @@ class UiProgramFolder {
     const std::string& title() const { return title_; }
     std::string read(const std::string& name) const;
     void write(const std::string& name, const std::string& content) const;
-    // Sets a text of the language file.
+    // Sets a text of the language file in force.
     void setLanguageText(const std::string& section, const std::string& key,
                          const std::string& value) const;
+    // Switches to a shipped language file ("00" to "05"), as "language.ini"
+    // chooses it, keeping the test's main-window title.
+    void useLanguage(const std::string& number);
 
   private:
+    std::string languageFile_;
     std::string root_;
     std::string dir_;
     std::string title_;
