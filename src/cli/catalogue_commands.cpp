@@ -10,6 +10,7 @@
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/db/writer_lock.h"
 #include "catalogue/page/shared_folder_commands.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/scan_jobs.h"
@@ -280,6 +281,12 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
                     countOf(progress.files(), "file", "files").c_str(),
                     progress.breakdown().c_str(),
                     countOf(progress.folders(), "folder", "folders").c_str(), secondsSince(start));
+    }
+    if (!summary.unreachable.empty()) {
+        // Said even with --quiet: the catalogue is not what the folders hold.
+        std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,
+                     page::unreachableFoldersWarning(summary.unreachable).c_str());
+        return kExitFailed;
     }
     return kExitOk;
 }

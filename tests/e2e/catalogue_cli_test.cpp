@@ -135,6 +135,23 @@ TEST_F(CatalogueCliTest, FoldersCountsEachFileOnceUnderItsOwnSharedFolder) {
               folderLine("Music", "media/Music", 2, 0, 1) + folderLine("Media", "media", 0, 1, 0));
 }
 
+TEST_F(CatalogueCliTest, AMissingSharedFolderIsKeptAndTheRefreshSaysSo) {
+    ASSERT_EQ(cli("add Music --quiet").code, 0);
+    ASSERT_EQ(cli("add Films --quiet").code, 0);
+    fs::rename(root_ / "media/Music", root_ / "media/Unmounted");
+    for (const char* command : {"refresh-all", "refresh Music"}) {
+        CliRun r = cli(command);
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_NE(r.err.find("Warning: the shared folder " + (root_ / "media/Music").string() +
+                             "/ is missing or cannot be read"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1) +
+                                 folderLine("Films", "media/Films", 0, 1, 0))
+            << command;
+    }
+}
+
 TEST_F(CatalogueCliTest, InterruptCancelsAndLeavesTheCatalogueAsItWas) {
     for (int d = 0; d < 40; ++d) {
         for (int f = 0; f < 200; ++f) {

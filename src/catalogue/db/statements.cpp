@@ -284,9 +284,9 @@ int clearTable(SqliteDb& db, Table table) {
         case Table::SubfolderIsEmpty:
             return db.execute(std::string("DELETE FROM subfolderisempty;"));
         case Table::ErrorInfo:
-            break;
+            return db.execute(std::string("DELETE FROM errorinfo;"));
     }
-    return SQLITE_MISUSE;  // `errorinfo` is only ever cleared with its folders
+    return SQLITE_MISUSE;
 }
 
 int clearTable(Table table) {
@@ -295,8 +295,9 @@ int clearTable(Table table) {
 
 int clearWorkingCatalogue(SqliteDb& db) {
     int result = SQLITE_OK;
+    // What the walk left out goes with the rows (a refresh records it anew).
     for (Table t : {Table::Image, Table::SharedFolder, Table::Video, Table::Audio, Table::Subfolder,
-                    Table::SubfolderIsEmpty}) {
+                    Table::SubfolderIsEmpty, Table::ErrorInfo}) {
         keep(result, clearTable(db, t));
     }
     return result;
@@ -304,6 +305,32 @@ int clearWorkingCatalogue(SqliteDb& db) {
 
 int clearWorkingCatalogue() {
     return onWorkingCopy([&](SqliteDb& db) { return clearWorkingCatalogue(db); });
+}
+
+int clearWorkingCatalogueExcept(SqliteDb& db, const std::vector<std::string>& kept) {
+    int result = SQLITE_OK;
+    keep(result,
+         db.execute(std::string("CREATE TEMP TABLE IF NOT EXISTS kept_prefix(low, high);")));
+    keep(result, db.execute(std::string("DELETE FROM kept_prefix;")));
+    for (const std::string& folder : kept) {
+        FolderPrefixRange range = folderPrefixRange(folder);
+        keep(result, db.execute("INSERT INTO kept_prefix VALUES(?1, ?2);",
+                                {range.lowParam(), range.highParam()}));
+    }
+    // Each table by the column that holds a path below the shared folder.
+    static const char* const kTables[][2] = {
+        {"image", "Filename"},      {"sharedfolder", "FullPath"},
+        {"video", "Filename"},      {"audio", "Filename"},
+        {"subfolder", "ParentDir"}, {"subfolderisempty", "SubfolderPath"},
+        {"errorinfo", "Filename"},
+    };
+    for (const auto& t : kTables) {
+        keep(result, db.execute(std::string("DELETE FROM ") + t[0] +
+                                " WHERE NOT EXISTS (SELECT 1 FROM kept_prefix WHERE " + t[0] + "." +
+                                t[1] + " >= low AND " + t[0] + "." + t[1] + " < high);"));
+    }
+    keep(result, db.execute(std::string("DROP TABLE IF EXISTS temp.kept_prefix;")));
+    return result;
 }
 
 }  // namespace velloran::catalogue::db

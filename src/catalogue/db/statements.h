@@ -13,6 +13,7 @@
 #include "catalogue/db/tables.h"
 
 #include <string>
+#include <vector>
 
 namespace velloran::catalogue::db {
 
@@ -83,9 +84,14 @@ int deleteSharedFolder(const std::string& catalogueFile, const std::string& full
 // "DELETE FROM AUDIO;" and so on: every row of one table.
 int clearTable(SqliteDb& db, Table table);
 int clearTable(Table table);
-// The six clears in the order image, sharedfolder, video, audio, subfolder,
-// subfolderisempty, in one transaction on one connection.
+// The clears in the order image, sharedfolder, video, audio, subfolder,
+// subfolderisempty, errorinfo (what the walk left out goes with the rows), in
+// one transaction on one connection.
 int clearWorkingCatalogue(SqliteDb& db);
 int clearWorkingCatalogue();
+// A refresh of everything while some shared folders cannot be read: every row
+// of the seven tables goes except those at or below one of `kept` (folders
+// with trailing separators), which stay as they are.
+int clearWorkingCatalogueExcept(SqliteDb& db, const std::vector<std::string>& kept);
 
 }  // namespace velloran::catalogue::db

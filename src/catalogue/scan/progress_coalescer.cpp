@@ -107,6 +107,9 @@ void ProgressCoalescer::upgradeNotice(const std::string& text) {
 void ProgressCoalescer::showUpgradeFinished() {
     if (next_) next_->showUpgradeFinished();
 }
+void ProgressCoalescer::sharedFoldersUnreachable(const std::vector<std::string>& folders) {
+    if (next_) next_->sharedFoldersUnreachable(folders);
+}
 void ProgressCoalescer::jobFinished() {
     flush();
     if (next_) next_->jobFinished();

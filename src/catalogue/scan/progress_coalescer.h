@@ -42,6 +42,7 @@ class ProgressCoalescer final : public ScanObserver {
     void setUpgradeDialogOpen(bool open) override;
     void upgradeNotice(const std::string& text) override;
     void showUpgradeFinished() override;
+    void sharedFoldersUnreachable(const std::vector<std::string>& folders) override;
     void jobFinished() override;
 
   private:

@@ -10,6 +10,7 @@
 #include "catalogue/db/statements.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
+#include "catalogue/scan/folder_reach.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/legacy_catalogue.h"
 #include "catalogue/scan/progress_coalescer.h"
@@ -18,6 +19,7 @@
 #include "platform/dir.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -167,6 +169,7 @@ void ScanJobs::run(const Request& request, bool& released) {
         summary.files = scanner.filesCatalogued();
         summary.folders = scanner.foldersWalked();
         summary.notice = std::exchange(notice_, {});
+        summary.unreachable = std::exchange(unreachable_, {});
         db.close();  // everything committed before the file is copied
         if (scanner.writeFailed()) {
             // A batch that did not commit (a full disk, an I/O error) leaves
@@ -212,6 +215,9 @@ void ScanJobs::run(const Request& request, bool& released) {
         observer->repaint();
         observer->showServerStatus();
         observer->setScanLabel(ScanLabel::None);
+        if (!summary.unreachable.empty() && !summary.cancelled) {
+            observer->sharedFoldersUnreachable(summary.unreachable);
+        }
         if (request.kind == JobKind::Upgrade) {
             observer->setUpgradeDialogOpen(false);
             if (!summary.notice.empty()) observer->upgradeNotice(summary.notice);
@@ -239,10 +245,19 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
             break;
         }
         case JobKind::Refresh: {
+            // A folder that cannot be read keeps its rows as they are.
+            std::vector<std::string> selected;
+            for (const std::string& item : request.selected) {
+                if (sharedFolderReachable(item)) {
+                    selected.push_back(item);
+                } else {
+                    unreachable_.push_back(platform::withTrailingSeparator(item));
+                }
+            }
             // First the rows of every selected folder, then the walks.
             if (db.isOpen()) {
                 std::vector<std::string> listed = list.items();
-                for (const std::string& item : request.selected) {
+                for (const std::string& item : selected) {
                     removeFolderRows(db, platform::withTrailingSeparator(item), RemoveMode::Refresh,
                                      listed);
                 }
@@ -250,8 +265,12 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
             scanner.beginBatch();
             // A shared folder inside a selected one lost its rows with its
             // parent's and is not entered by the parent's walk: walk it too.
-            for (const std::string& folder : foldersToRewalk(request.selected, list.items())) {
+            for (const std::string& folder : foldersToRewalk(selected, list.items())) {
                 if (cancelled()) break;
+                if (!sharedFolderReachable(folder)) {
+                    unreachable_.push_back(folder);
+                    continue;
+                }
                 scanner.scanFolder(folder, folder, 1);
                 scanner.registerSharedFolder(folder, lastComponent(folder));
             }
@@ -259,13 +278,34 @@ void ScanJobs::work(const Request& request, db::SqliteDb& db, Scanner& scanner,
         }
         case JobKind::RefreshAll: {
             scanner.beginBatch();
+            // A shared folder that cannot be read (a disk not mounted yet)
+            // keeps its rows: they are not cleared and it is not walked.
+            std::vector<std::string> kept;
+            for (const std::string& folder : list.items()) {
+                if (!sharedFolderReachable(folder)) {
+                    kept.push_back(platform::withTrailingSeparator(folder));
+                }
+            }
+            unreachable_ = kept;
             // The writer clears while the walk starts reading.
-            if (db.isOpen()) scanner.write([&db] { db::clearWorkingCatalogue(db); });
+            if (db.isOpen()) {
+                scanner.write([&db, kept] {
+                    if (kept.empty()) {
+                        db::clearWorkingCatalogue(db);
+                    } else {
+                        db::clearWorkingCatalogueExcept(db, kept);
+                    }
+                });
+            }
             // The reserved playlist folder is catalogued like a shared folder
             // but never listed or registered.
             scanner.scanFolder(context_.playlistFolder, context_.playlistFolder, 0);
             for (const std::string& folder : list.items()) {
                 if (cancelled()) break;
+                if (std::find(kept.begin(), kept.end(), platform::withTrailingSeparator(folder)) !=
+                    kept.end()) {
+                    continue;
+                }
                 scanner.scanFolder(folder, folder, 1);
                 std::string full = platform::withTrailingSeparator(folder);
                 scanner.registerSharedFolder(full, lastComponent(full));

@@ -51,6 +51,9 @@ struct JobSummary {
     // Something the user must be told once with the job's end ("" none): the
     // upgrade's word that the old catalogue could not be read.
     std::string notice;
+    // Shared folders the refresh could not read (missing, or not readable):
+    // their rows were kept as they were. With trailing separators.
+    std::vector<std::string> unreachable;
 };
 
 enum class JobKind { Add, Refresh, RefreshAll, Upgrade };
@@ -100,6 +103,7 @@ class ScanJobs {
 
     JobContext context_;
     std::string notice_;  // set by the job's work, taken into its summary
+    std::vector<std::string> unreachable_;
     std::thread thread_;
     mutable std::mutex summaryMutex_;
     JobSummary summary_;

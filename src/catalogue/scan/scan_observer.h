@@ -7,6 +7,7 @@
 #include "catalogue/scan/classification.h"
 
 #include <string>
+#include <vector>
 
 namespace velloran::catalogue::scan {
 
@@ -71,6 +72,11 @@ class ScanObserver {
     // the old catalogue could not be read and was kept.
     virtual void upgradeNotice(const std::string& /*text*/) {}
     virtual void showUpgradeFinished() {}
+
+    // A refresh could not read these shared folders and kept their rows; the
+    // page's status line shows page::unreachableFoldersWarning of them (after
+    // the server status).
+    virtual void sharedFoldersUnreachable(const std::vector<std::string>& /*folders*/) {}
 
     // The job has run its whole frame (the page may start the next thing).
     virtual void jobFinished() {}

@@ -1,6 +1,7 @@
 // What the folder change watcher tells the page (or `velloran-cli watch`).
 // Called on the watcher's own threads: a UI implementation moves the calls
-// onto the UI thread and never blocks in them.
+// onto the UI thread and never blocks in them (nor calls the watcher's start
+// or stop from inside a call: a stop waits for the thread that is calling).
 #pragma once
 
 #include <string>

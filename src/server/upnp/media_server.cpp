@@ -189,9 +189,8 @@ MediaServer::~MediaServer() {
 
 bool MediaServer::start(std::string& error) {
     std::string loadError;
-    if (!content_.reload(loadError)) logLine("catalogue: " + loadError);
-    logLine("catalogue: " + std::to_string(content_.directory->snapshot().rowCount()) +
-            " files to serve");
+    if (!content_.reload(loadError)) logLine("nothing to serve yet: " + loadError);
+    logLine("files to serve: " + std::to_string(content_.directory->snapshot().rowCount()));
 
     GError* gerror = nullptr;
     char* folder = g_dir_make_tmp("velloran-upnp-XXXXXX", &gerror);

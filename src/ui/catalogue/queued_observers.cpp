@@ -49,6 +49,12 @@ void QueuedScanObserver::requestMainWindowHidden(bool hidden) {
 void QueuedScanObserver::setUpgradeDialogOpen(bool open) {
     post([s = scan_, open] { s->setUpgradeDialogOpen(open); });
 }
+void QueuedScanObserver::upgradeNotice(const std::string& text) {
+    post([s = scan_, text] { s->upgradeNotice(text); });
+}
+void QueuedScanObserver::sharedFoldersUnreachable(const std::vector<std::string>& folders) {
+    post([s = scan_, folders] { s->sharedFoldersUnreachable(folders); });
+}
 void QueuedScanObserver::showUpgradeFinished() {
     post([s = scan_] { s->showUpgradeFinished(); });
 }

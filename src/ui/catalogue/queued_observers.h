@@ -34,7 +34,9 @@ class QueuedScanObserver final : public catalogue::scan::ScanObserver,
     void scanProgress(const catalogue::scan::ScanProgress& progress) override;
     void requestMainWindowHidden(bool hidden) override;
     void setUpgradeDialogOpen(bool open) override;
+    void upgradeNotice(const std::string& text) override;
     void showUpgradeFinished() override;
+    void sharedFoldersUnreachable(const std::vector<std::string>& folders) override;
     void jobFinished() override;
     // WatchObserver
     void burstPublished(long paths, bool serverNotified) override;

@@ -1,6 +1,7 @@
 #include "ui/catalogue/shared_folder_page.h"
 
 #include "app/process_flags.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/chosen_folder.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/scan_jobs.h"
@@ -256,7 +257,41 @@ void SharedFolderPage::onChooserFinished(int) {
         core_->startWatcher();
         return;
     }
-    std::string folder = last->path, name = last->displayName;
+    startAdd(last->path, last->displayName);
+}
+
+void SharedFolderPage::addFolder(const QString& path, const QString& displayName) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    core_->stopWatcher();
+    startAdd(path.toStdString(), displayName.toStdString());
+}
+
+void SharedFolderPage::refreshFolders(const QStringList& folders) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    std::vector<std::string> selected;
+    for (const QString& f : folders)
+        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
+    runCommand([selected](auto& core, auto done) { core.refresh(selected, done); });
+}
+
+void SharedFolderPage::deleteFolders(const QStringList& folders) {
+    if (working()) {
+        emit commandFinished(static_cast<int>(CommandResult::Busy));
+        return;
+    }
+    std::vector<std::string> selected;
+    for (const QString& f : folders)
+        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
+    runCommand([selected](auto& core, auto done) { core.deleteSelected(selected, done); });
+}
+
+void SharedFolderPage::startAdd(const std::string& folder, const std::string& name) {
     ++commandsInHand_;
     setButtonsState();
     core_->add(folder, name, [this](CommandResult result) {
@@ -373,6 +408,9 @@ void SharedFolderPage::startScheduledRefreshAll() {
 }
 
 void SharedFolderPage::startUpgradeRebuild() {
+    // With nothing shared there is nothing to rebuild (a new program folder):
+    // no warning about a long wait that never comes.
+    if (core_->list().empty()) return;
     // The rebuild starts once the user has read why.
     ++commandsInHand_;
     setButtonsState();
@@ -455,8 +493,21 @@ void SharedFolderPage::setUpgradeDialogOpen(bool open) {
     }
 }
 
+void SharedFolderPage::upgradeNotice(const std::string& text) {
+    upgradeNotice_ = text;
+}
+
 void SharedFolderPage::showUpgradeFinished() {
-    showMessage(kFinishedCaption, languageQText(kMessages, "Upgrade_db_Over_Message_Words"), true);
+    QString text = languageQText(kMessages, "Upgrade_db_Over_Message_Words");
+    if (!upgradeNotice_.empty()) text += "\n\n" + QString::fromStdString(upgradeNotice_);
+    upgradeNotice_.clear();
+    showMessage(kFinishedCaption, text, true);
+}
+
+void SharedFolderPage::sharedFoldersUnreachable(const std::vector<std::string>& folders) {
+    // After the server status, so that the user sees both.
+    setStatusText(app::languageText(kPage, "Server_Status_Words") + "  " +
+                  cat::page::unreachableFoldersWarning(folders));
 }
 
 void SharedFolderPage::jobFinished() {

@@ -94,10 +94,6 @@ class SharedFolderPage : public SheetPage,
     // Message box captions.
     static constexpr char kWarningCaption[] = "Warning!";
     static constexpr char kFinishedCaption[] = "Finished!";
-    // The window messages that hide and show the main window during the
-    // upgrade, as they are numbered between processes.
-    static constexpr int kRequestHideMessage = 1694;
-    static constexpr int kRequestShowMessage = 1794;
 
   public slots:
     // The page's commands, as its buttons run them. Jobs started elsewhere
@@ -109,6 +105,13 @@ class SharedFolderPage : public SheetPage,
     void onDeleteAll();
     void onScheduler();
     void onCancel();
+    // The same commands handed over from elsewhere (velloran-cli talking to
+    // the running panel): they run through this page's core and show here as
+    // the buttons' own; commandFinished and scanJobFinished report the end.
+    // A command while the page works is refused (commandFinished with Busy).
+    void addFolder(const QString& path, const QString& displayName);
+    void refreshFolders(const QStringList& folders);
+    void deleteFolders(const QStringList& folders);
     // Opens the error information of a listed folder.
     void showErrorInformation(const QString& folder);
     // Shows the context menu for the list position `pos` (viewport
@@ -137,6 +140,8 @@ class SharedFolderPage : public SheetPage,
     void showMessage(const QString& caption, const QString& text, bool information,
                      std::function<void()> closed = {});
     void onChooserFinished(int result);
+    // Add after the watcher was stopped: the check, then the job.
+    void startAdd(const std::string& folder, const std::string& name);
     void onTimer(int id);
     // Runs `command` on the core with the completion back on this thread.
     void runCommand(const std::function<void(catalogue::page::SharedFolderCore&,
@@ -154,7 +159,9 @@ class SharedFolderPage : public SheetPage,
     void scanProgress(const catalogue::scan::ScanProgress& progress) override;
     void requestMainWindowHidden(bool hidden) override;
     void setUpgradeDialogOpen(bool open) override;
+    void upgradeNotice(const std::string& text) override;
     void showUpgradeFinished() override;
+    void sharedFoldersUnreachable(const std::vector<std::string>& folders) override;
     void jobFinished() override;
     // WatchObserver, on the UI thread.
     void watchProblem(const std::string& folder, const std::string& reason, long others) override;
@@ -171,8 +178,9 @@ class SharedFolderPage : public SheetPage,
     std::unique_ptr<QueuedScanObserver> queued_;
     std::unique_ptr<catalogue::page::SharedFolderCore> core_;
     std::vector<browser::Place> chooserPlaces_;
-    bool jobShown_ = false;   // the job's frame has disabled the buttons
-    int commandsInHand_ = 0;  // commands posted to the worker, not yet back
+    std::string upgradeNotice_;  // added to the upgrade's finished message
+    bool jobShown_ = false;      // the job's frame has disabled the buttons
+    int commandsInHand_ = 0;     // commands posted to the worker, not yet back
 
     QTreeWidget* list_ = nullptr;
     QPushButton* add_ = nullptr;

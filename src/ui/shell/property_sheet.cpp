@@ -129,7 +129,9 @@ bool CMyPropertySheet::start() {
     tray_ = std::make_unique<TrayIcon>(brandIcon(brand_), [this] { return trayMenuItems(); });
     connect(tray_.get(), &TrayIcon::clicked, this, [this] { state_.trayClicked(); });
     connect(tray_.get(), &TrayIcon::command, this, &CMyPropertySheet::runCommand);
-    if (trayAvailable()) tray_->show();
+    // Shown even while no notification area exists: Qt adds the icon when one
+    // appears later (a panel that starts after the program at login).
+    tray_->show();
     core_.launch();
     for (const shell::MainTimerSpec& spec : core_.timers()) startTimer(spec);
     show();

@@ -280,11 +280,11 @@ TEST_F(StatementsTest, ClearStatementsEmptyTheirTablesOnly) {
     EXPECT_EQ(queryScalar(db_, "select count(*) from video"), 1);
 
     ASSERT_EQ(clearWorkingCatalogue(), 0);
-    for (const char* table :
-         {"audio", "video", "image", "sharedfolder", "subfolder", "subfolderisempty"}) {
+    // What the walk left out goes with the rows it was recorded beside.
+    for (const char* table : {"audio", "video", "image", "sharedfolder", "subfolder",
+                              "subfolderisempty", "errorinfo"}) {
         EXPECT_EQ(queryScalar(db_, std::string("select count(*) from ") + table), 0) << table;
     }
-    EXPECT_EQ(queryScalar(db_, "select count(*) from errorinfo"), 1);
 }
 
 TEST_F(StatementsTest, QueriesCountAndOrderAsTheCallersExpect) {

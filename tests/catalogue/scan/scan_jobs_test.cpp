@@ -30,6 +30,9 @@ class RecordingObserver : public scan::ScanObserver {
     }
     void upgradeNotice(const std::string& text) override { events.push_back("notice: " + text); }
     void showUpgradeFinished() override { events.push_back("finished box"); }
+    void sharedFoldersUnreachable(const std::vector<std::string>& folders) override {
+        unreachable = folders;
+    }
     void fileCatalogued(scan::FileKind, const std::string&) override {
         ++files;
         if (cancelAt && files == cancelAt) scan::CancelFlag.store(1);
@@ -44,6 +47,7 @@ class RecordingObserver : public scan::ScanObserver {
     }
 
     std::vector<std::string> events;
+    std::vector<std::string> unreachable;
     int files = 0;
     int cancelAt = 0;
     int scanStateSeen = -1;
@@ -118,6 +122,46 @@ TEST_F(ScanJobsTest, RefreshAllClearsAndRescansWithThePlaylistFolder) {
     EXPECT_EQ(rows(published(), "select PathName, FullPath from sharedfolder order by FullPath"),
               (Rows{{"Music", media("Music/")}, {"Photos", media("Photos/")}}));
     EXPECT_EQ(count(published(), "select count(*) from image"), 1);
+}
+
+TEST_F(ScanJobsTest, AFolderThatCannotBeReadKeepsItsRowsAndIsReported) {
+    put("Music/a.wav");
+    put("Disk/b.wav");
+    put("Disk/c.jpg");
+    put("Disk/Sub/d.avi");
+    scan::ScanJobs jobs(context());
+    ASSERT_TRUE(jobs.runAdd(media("Music"), "Music"));
+    ASSERT_TRUE(jobs.runAdd(media("Disk"), "Disk"));
+    // The disk is not mounted: its folder is gone, or cannot be listed.
+    fs::rename(media("Disk"), media("Elsewhere"));
+    put("Music/new.wav");
+    for (bool all : {true, false}) {
+        RecordingObserver observer;
+        scan::ScanJobs refresh(context(&observer));
+        scan::RefreshAllFlag.store(all ? 1 : 0);
+        ASSERT_TRUE(refresh.runRefresh({media("Disk/")}));
+        EXPECT_EQ(refresh.lastSummary().unreachable, std::vector<std::string>{media("Disk/")});
+        EXPECT_EQ(observer.unreachable, std::vector<std::string>{media("Disk/")});
+        EXPECT_EQ(count(published(), "select count(*) from audio where Filename like ?1",
+                        {media("Disk/") + "%"}),
+                  1);
+        EXPECT_EQ(count(published(), "select count(*) from video"), 1) << all;
+        EXPECT_EQ(count(published(), "select count(*) from subfolder where ParentDir = ?1",
+                        {media("Disk/")}),
+                  1);
+        EXPECT_EQ(rows(published(), "select PathName from sharedfolder order by FullPath"),
+                  (Rows{{"Disk"}, {"Music"}}));
+    }
+    // The refresh of everything still took the other folder's news.
+    EXPECT_EQ(count(published(), "select count(*) from audio where Filename = ?1",
+                    {media("Music/new.wav")}),
+              1);
+    // Back again: a refresh reads it as usual and says nothing.
+    fs::rename(media("Elsewhere"), media("Disk"));
+    scan::RefreshAllFlag.store(1);
+    ASSERT_TRUE(jobs.runRefresh({}));
+    EXPECT_TRUE(jobs.lastSummary().unreachable.empty());
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 3);
 }
 
 TEST_F(ScanJobsTest, RefreshSelectedKeepsTheOtherFolders) {

@@ -188,6 +188,8 @@ TEST_F(FolderWatcherTest, ChangesSeenThroughFolderLinksReachEveryName) {
     EXPECT_TRUE(publishedEqualsScan("a change seen through a folder link"));
     fs::remove(media("album/keep.mp3"));
     fs::create_directory_symlink(media("album/deep"), media("deeplink"));
+    // Entries that are never written and closed: a second name of a file.
+    fs::create_hard_link(media("album/deep/a.jpg"), media("hard.jpg"));
     EXPECT_TRUE(publishedEqualsScan("a removal and a new link"));
     put("album/deep/c.png", "png");
     fs::remove(media("linked"));

@@ -1,6 +1,7 @@
 #include "ui/catalogue/shared_folder_page.h"
 
 #include "catalogue/db/sqlite_db.h"
+#include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/watcher_control.h"
 #include "catalogue/schedule/scheduler.h"
 #include "platform/registry.h"
@@ -44,6 +45,27 @@ QMessageBox* messageBox(const char* caption) {
     });
     return found;
 }
+
+// A FIFO named like an MP3 holds the walk at its tag read until the test
+// opens the other end.
+class HeldScan {
+  public:
+    explicit HeldScan(std::string path) : path_(std::move(path)) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    }
+    ~HeldScan() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        ::unlink(path_.c_str());
+    }
+
+  private:
+    std::string path_;
+    bool released_ = false;
+};
 
 class SharedFolderPageTest : public ProgramFolder {
   protected:
@@ -178,27 +200,6 @@ TEST_F(SharedFolderPageTest, DeleteInsideASharedFolderKeepsItsFilesAndDeleteAllE
     EXPECT_TRUE(published("select FullPath from sharedfolder").empty());
     EXPECT_TRUE(buttonsEnabled());
 }
-
-// A FIFO named like an MP3 holds the walk at its tag read until the test
-// opens the other end.
-class HeldScan {
-  public:
-    explicit HeldScan(std::string path) : path_(std::move(path)) {
-        EXPECT_EQ(mkfifo(path_.c_str(), 0644), 0);
-    }
-    ~HeldScan() { release(); }
-    void release() {
-        if (released_) return;
-        released_ = true;
-        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        ::unlink(path_.c_str());
-    }
-
-  private:
-    std::string path_;
-    bool released_ = false;
-};
 
 TEST_F(SharedFolderPageTest, RefreshAllShowsTheJobAndCancelTakesTheWorkingCopyBack) {
     for (int i = 0; i < 30; ++i) put("Music/t" + std::to_string(i) + ".wav");
@@ -370,11 +371,20 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     QSignalSpy hide(page_.get(), &SharedFolderPage::mainWindowHideRequested);
     QSignalSpy show(page_.get(), &SharedFolderPage::mainWindowShowRequested);
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
+    HeldScan held(media("Old/zz-hold.mp3"));
     page_->show();
-    // The wait dialog may be gone again by the time the events are seen on a
-    // fast machine; the hide request always comes first.
+    // The walk waits at the FIFO: the main window is hidden and the wait
+    // dialog runs its busy bar.
     ASSERT_TRUE(hide.wait(60000));
+    ASSERT_TRUE(waitUntil([&] {
+        return page_->upgradeDialog() && page_->upgradeDialog()->isVisible() &&
+               page_->upgradeDialog()->busyBar()->bar().state().head > 2;
+    }));
+    EXPECT_EQ(app::UpgradeBusy.load(), 1);
+    EXPECT_EQ(show.count(), 0);
+    held.release();
     ASSERT_TRUE(waitUntil([&] { return show.count() == 1; }));
+    EXPECT_TRUE(page_->upgradeDialog() == nullptr || !page_->upgradeDialog()->isVisible());
     QMessageBox* box = messageBox(SharedFolderPage::kFinishedCaption);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), "The media catalogue has been upgraded.");
@@ -394,6 +404,45 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     EXPECT_FALSE(page_->upgradeTimer()->isActive());
     EXPECT_EQ(published("select count(*) from audio").at(0), "1");
+}
+
+TEST_F(SharedFolderPageTest, CommandsHandedOverFromElsewhereRunLikeTheButtons) {
+    put("A/a.wav");
+    open();
+    QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
+    QSignalSpy done(page_.get(), &SharedFolderPage::commandFinished);
+    page_->addFolder(QString::fromStdString(media("A")), "A");
+    EXPECT_FALSE(buttonsEnabled());
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(listed(), std::vector<std::string>{media("A/")});
+    put("A/b.wav");
+    page_->refreshFolders({QString::fromStdString(media("A/"))});
+    ASSERT_TRUE(finished.wait(60000));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "2");
+    done.clear();
+    page_->deleteFolders({QString::fromStdString(media("A/"))});
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(done.at(0).at(0).toInt(), int(cat::page::CommandResult::Done));
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(SharedFolderPageTest, AMissingSharedFolderKeepsItsRowsAndTheStatusLineSaysSo) {
+    put("Disk/a.wav");
+    put("Home/b.wav");
+    open();
+    shareAndWait({"Disk"});
+    shareAndWait({"Home"});
+    std::filesystem::rename(media("Disk"), media("Disk.unmounted"));
+    QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
+    QTest::mouseClick(page_->refreshAllButton(), Qt::LeftButton);
+    ASSERT_TRUE(finished.wait(60000));
+    std::string status = page_->statusLine()->text().toStdString();
+    EXPECT_EQ(status.rfind("The media server is ready.", 0), 0u) << status;
+    EXPECT_EQ(status, "The media server is ready.  " +
+                          cat::page::unreachableFoldersWarning({media("Disk/")}));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "2");
 }
 
 TEST(UpgradeWaitDialog, TicksItsBarUntilTheUpgradeEnds) {

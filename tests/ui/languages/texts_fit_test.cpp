@@ -19,11 +19,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "app/configuration.h"
 #include "app/media_files_texts.h"
 #include "browser/list_fill.h"
 #include "catalogue/db/catalogue_files.h"
 #include "ui/browser/media_files_page.h"
+#include "ui/browser/metadata_edit_dialog.h"
+#include "ui/catalogue/error_info_dialog.h"
+#include "ui/catalogue/folder_chooser_dialog.h"
+#include "ui/catalogue/scheduler_dialog.h"
+#include "ui/catalogue/upgrade_wait_dialog.h"
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/property_sheet.h"
 #include "ui/support/ui_program_folder.h"
@@ -154,12 +162,25 @@ TEST_P(EveryLanguage, NoTextOfTheSheetOrItsDialogsIsCut) {
                         << columns.join('\n').toStdString();
                 }
             }
-            AboutDialog about(*app::currentBrandTraits());
-            about.show();
-            QApplication::processEvents();
-            const QStringList cut = cutTexts(&about);
-            EXPECT_TRUE(cut.isEmpty()) << brand << " " << GetParam() << ", About:\n"
-                                       << cut.join('\n').toStdString();
+            std::atomic<int> upgrading{1};  // the wait dialog stays up while it is 1
+            const std::pair<const char*, std::unique_ptr<QDialog>> dialogs[] = {
+                {"About", std::make_unique<AboutDialog>(*app::currentBrandTraits())},
+                {"Scheduler", std::make_unique<SchedulerDialog>()},
+                {"Folder chooser", std::make_unique<FolderChooserDialog>()},
+                {"Error information", std::make_unique<ErrorInfoDialog>(folder.dir() + "/")},
+                {"Upgrade wait", std::make_unique<UpgradeWaitDialog>(nullptr, &upgrading)},
+                {"Metadata edit",
+                 std::make_unique<MetadataEditDialog>(
+                     QString::fromStdString(folder.dir() + "/a.mp3"), browser::TagTexts{})},
+            };
+            for (const auto& [name, dialog] : dialogs) {
+                dialog->show();
+                QApplication::processEvents();
+                const QStringList cut = cutTexts(dialog.get());
+                EXPECT_TRUE(cut.isEmpty()) << brand << " " << GetParam() << ", " << name << ":\n"
+                                           << cut.join('\n').toStdString();
+                dialog->hide();
+            }
         }
         folder.useLanguage("00");  // the next tests read English texts
     }

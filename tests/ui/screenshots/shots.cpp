@@ -21,6 +21,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "screenshots/catalogue_shots.h"
 #include "screenshots/media_library.h"
 #include "ui/browser/file_list_model.h"
 #include "ui/browser/media_files_page.h"
@@ -161,6 +162,12 @@ const std::vector<Shot>& shots() {
              return mediaFiles(c, {"Music", "Playlists", "Evening.m3u"});
          }},
         {"metadata-editor-{brand}", {Brand::Halmerix}, metadataEditor},
+        {"shared-folder-{brand}-idle", {Brand::Halmerix}, sharedFolderIdle},
+        {"shared-folder-{brand}-scanning", {Brand::Halmerix}, sharedFolderScanning},
+        {"folder-chooser-{brand}", {Brand::Halmerix}, folderChooser},
+        {"scheduler-dialog-{brand}", {Brand::Halmerix}, schedulerDialog},
+        {"upgrade-wait-{brand}", {Brand::Halmerix}, upgradeWaitDialog},
+        {"error-information-{brand}", {Brand::Halmerix}, errorInformation},
     };
     return kShots;
 }
