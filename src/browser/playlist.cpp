@@ -1,5 +1,6 @@
 #include "browser/playlist.h"
 
+#include "platform/dir.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -123,7 +124,8 @@ bool readLine(std::FILE* file, std::string& line, bool& tooLong, size_t limit) {
 }  // namespace
 
 int ReadPlaylistFile(const std::string& path, const PlaylistRowFn& row) {
-    FILE* file = std::fopen(path.c_str(), "r");
+    // Never a FIFO or a device: the fill would hang in the open or the read.
+    FILE* file = platform::openRegularFile(path, "r");
     if (!file) {
         std::fprintf(stderr, "%s\n", kPlaylistOpenFailed);
         return -1;

@@ -282,6 +282,11 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
                     progress.breakdown().c_str(),
                     countOf(progress.folders(), "folder", "folders").c_str(), secondsSince(start));
     }
+    if (summary.leftOut > 0 && !s.options.quiet) {
+        std::printf(
+            "left out: %ld entries that cannot be served (velloran-cli errors lists them)\n",
+            summary.leftOut);
+    }
     if (!summary.unreachable.empty()) {
         // Said even with --quiet: the catalogue is not what the folders hold.
         std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,

@@ -181,7 +181,13 @@ bool readable(const std::string& path) {
         std::fprintf(stderr, "velloran-cli probe: %s: is a folder, not a file\n", path.c_str());
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openRegularFile(path, "rb");
+    if (!f && errno == EINVAL) {
+        std::fprintf(stderr,
+                     "velloran-cli probe: %s: not a regular file (a FIFO, socket or device)\n",
+                     path.c_str());
+        return false;
+    }
     if (!f) {
         std::fprintf(stderr, "velloran-cli probe: cannot read %s: %s\n", path.c_str(),
                      std::strerror(errno));

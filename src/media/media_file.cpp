@@ -12,8 +12,9 @@ namespace velloran::media {
 
 bool MediaFile::open(const std::string& path) {
     close();
-    if (platform::isDirectory(path)) return false;  // readable as a stream, but no file
-    file_ = std::fopen(path.c_str(), "rb");
+    // Only regular files: a folder is no file, and a FIFO would block the
+    // scan, the list fill or the probe in the open.
+    file_ = platform::openRegularFile(path, "rb");
     if (!file_) return false;
     // The parsers read small windows at scattered offsets: a stdio buffer
     // would only double the copying.

@@ -1,9 +1,11 @@
 #include "platform/dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -20,12 +22,37 @@ DirEntry makeEntry(const std::string& folder, std::string_view name, unsigned ch
     DirEntry entry;
     entry.name = std::string(name);
     entry.hidden = !name.empty() && name.front() == '.';
-    if (type == DT_DIR) {
+    switch (type) {
+        case DT_REG:
+            return entry;
+        case DT_DIR:
+            entry.isDirectory = true;
+            entry.kind = EntryKind::Directory;
+            return entry;
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            entry.kind = EntryKind::Special;
+            return entry;
+        default:
+            break;
+    }
+    // Links are followed; some file systems do not fill in the type.
+    const std::string path = joinPath(folder, name);
+    struct stat st;
+    if (type == DT_LNK) {
+        entry.isLink = true;
+    } else if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        entry.isLink = true;
+    }
+    if (stat(path.c_str(), &st) != 0) {
+        entry.kind = entry.isLink ? EntryKind::Dangling : EntryKind::Special;
+    } else if (S_ISDIR(st.st_mode)) {
         entry.isDirectory = true;
-    } else if (type == DT_UNKNOWN || type == DT_LNK) {
-        // Links are followed; some file systems do not fill in the type.
-        struct stat st;
-        entry.isDirectory = stat(joinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entry.kind = EntryKind::Directory;
+    } else if (!S_ISREG(st.st_mode)) {
+        entry.kind = EntryKind::Special;
     }
     return entry;
 }
@@ -61,6 +88,23 @@ bool listDirectory(const std::string& folder, std::vector<DirEntry>& out) {
     }
     out = std::move(entries);
     return true;
+}
+
+std::FILE* openRegularFile(const std::string& path, const char* mode) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    // Reads of a regular file never block anyway; the stream reads as usual.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return file;
 }
 
 bool fileExists(const std::string& path) {

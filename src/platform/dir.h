@@ -3,16 +3,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace velloran::platform {
 
+// What an entry is, with symbolic links followed.
+enum class EntryKind {
+    File,       // a regular file
+    Directory,  // a folder
+    Special,    // a FIFO, socket or device: never read (a FIFO would block)
+    Dangling,   // a symbolic link whose target does not exist
+};
+
 struct DirEntry {
     std::string name;
     bool isDirectory = false;  // symbolic links are followed
     bool hidden = false;       // the name starts with '.'
+    EntryKind kind = EntryKind::File;
+    bool isLink = false;  // the entry itself is a symbolic link
 };
 
 // Calls `visit` for each entry; stops early when it returns false. Returns
@@ -25,6 +36,11 @@ bool listDirectory(const std::string& folder, std::vector<DirEntry>& out);
 bool entryAt(const std::string& folder, const std::string& name, DirEntry& out);
 
 bool fileExists(const std::string& path);  // any kind of entry
+
+// Opens a regular file for reading ("rb" or "r") without ever blocking: a
+// FIFO, socket or device (or a folder) is refused, with errno EINVAL, before
+// anything is read. Null (errno set) when it cannot be opened.
+std::FILE* openRegularFile(const std::string& path, const char* mode = "rb");
 bool isDirectory(const std::string& path);
 bool removeFile(const std::string& path);  // true when it is gone afterwards
 bool copyFile(const std::string& from, const std::string& to, bool overwrite);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -146,7 +148,9 @@ TEST_F(PlaylistTest, ExtensionDecidesTheFormatWithItsLetterCase) {
 }
 
 TEST_F(PlaylistTest, MissingPlaylistListsNothingAndSaysSo) {
-    for (const std::string& path : {dir_ + "/gone.m3u", std::string("<N/A>")}) {
+    // A FIFO named like a playlist is refused at once instead of blocking.
+    ASSERT_EQ(mkfifo((dir_ + "/pipe.m3u").c_str(), 0600), 0);
+    for (const std::string& path : {dir_ + "/gone.m3u", std::string("<N/A>"), dir_ + "/pipe.m3u"}) {
         ::testing::internal::CaptureStderr();
         int n = 0;
         EXPECT_TRUE(readPath(path, &n).empty());

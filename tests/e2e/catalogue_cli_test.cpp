@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +151,15 @@ TEST_F(CatalogueCliTest, AMissingSharedFolderIsKeptAndTheRefreshSaysSo) {
                                  folderLine("Films", "media/Films", 0, 1, 0))
             << command;
     }
+}
+
+TEST_F(CatalogueCliTest, TheSummarySaysWhatWasLeftOut) {
+    ASSERT_EQ(mkfifo((root_ / "media/Music/pipe.mp3").c_str(), 0600), 0);
+    fs::create_directory_symlink("/", root_ / "media/Music/everything");
+    CliRun r = cli("add Music");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("left out: 2 entries that cannot be served"), std::string::npos) << r.out;
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
 TEST_F(CatalogueCliTest, InterruptCancelsAndLeavesTheCatalogueAsItWas) {

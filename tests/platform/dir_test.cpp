@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -86,6 +91,38 @@ TEST(Dir, SameFileContentsComparesEveryBlock) {
     writeBytes(b, "");
     EXPECT_TRUE(sameFileContents(a, b));
     EXPECT_FALSE(sameFileContents(a, dir.file("missing")));
+}
+
+TEST(Dir, OnlyRegularFilesAreOpenedAndNothingBlocks) {
+    TempFolder dir;
+    writeBytes(dir.file("a.mp3"), "data");
+    ASSERT_EQ(mkfifo(dir.file("pipe.mp3").c_str(), 0600), 0);  // no writer: a plain open blocks
+    std::filesystem::create_symlink(dir.file("a.mp3"), dir.file("link.mp3"));
+    std::filesystem::create_symlink(dir.file("none.mp3"), dir.file("gone.mp3"));
+    std::FILE* f = openRegularFile(dir.file("link.mp3"));
+    ASSERT_NE(f, nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, f), 4u);
+    std::fclose(f);
+    for (const char* name : {"pipe.mp3", ""}) {
+        errno = 0;
+        EXPECT_EQ(openRegularFile(dir.file(name)), nullptr) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
+    }
+    EXPECT_EQ(openRegularFile(dir.file("gone.mp3")), nullptr);
+
+    // The listing tells the kinds apart, links followed.
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(listDirectory(dir.path(), entries));
+    auto kindOf = [&](const std::string& name) {
+        for (const auto& e : entries)
+            if (e.name == name) return e.kind;
+        return EntryKind::Dangling;
+    };
+    EXPECT_EQ(kindOf("a.mp3"), EntryKind::File);
+    EXPECT_EQ(kindOf("pipe.mp3"), EntryKind::Special);
+    EXPECT_EQ(kindOf("link.mp3"), EntryKind::File);
+    EXPECT_EQ(kindOf("gone.mp3"), EntryKind::Dangling);
 }
 
 }  // namespace

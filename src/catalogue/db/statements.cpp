@@ -111,6 +111,15 @@ int insertSubfolder(SqliteDb& db, const std::string& parentDir, const std::strin
     return db.execute("INSERT INTO subfolder VALUES(?1,?2,?3)", {parentDir, name, sharedRoot});
 }
 
+int insertErrorInfo(SqliteDb& db, const std::string& filename, const std::string& message,
+                    const std::string& parentDir, const std::string& sharedRoot) {
+    int result = db.execute("DELETE FROM errorinfo WHERE Filename = ?1", {filename});
+    if (result != 0) return result;
+    return db.execute(
+        "INSERT INTO errorinfo(Filename, ErrorMessage, ParentDir, SharedRoot) VALUES(?1,?2,?3,?4)",
+        {filename, message, parentDir, sharedRoot});
+}
+
 int markFolderContent(SqliteDb& db, const std::string& sharedRoot, const std::string& subfolderPath,
                       int videoType, int audioType, int imageType) {
     int rows = queryScalar(

@@ -31,6 +31,12 @@ int insertSharedFolder(const std::string& pathName, const std::string& fullPath)
 int insertSubfolder(SqliteDb& db, const std::string& parentDir, const std::string& name,
                     const std::string& sharedRoot);
 
+// One `errorinfo` row: what the walk left out (its full path), why in words,
+// its folder and shared root (both with trailing separators). An earlier row
+// of the same path is replaced.
+int insertErrorInfo(SqliteDb& db, const std::string& filename, const std::string& message,
+                    const std::string& parentDir, const std::string& sharedRoot);
+
 // Marks the media kinds a folder holds directly (`subfolderisempty`). With a
 // row for the folder and root, the first of video, audio, image whose flag is
 // 1 is set to 1 (a flag once 1 is never reset); without one, a row with the

@@ -22,6 +22,13 @@ enum class LeftOut {
     TypeNotListed,    // a file whose extension no entry of the scan type list holds
     NotMedia,         // a file of no catalogued kind (no extension, or an unknown one)
     WriterTemporary,  // the tag writer's new copy of a file, not yet renamed over it
+    Special,          // a FIFO, socket or device: never read, no server can serve it
+    Dangling,         // a symbolic link to nothing
+    LinkOutside,      // a symbolic link to a place outside the shared folder: what
+                      // is not shared must not be exposed through it
+    Unreadable,       // a file or folder this process may not read
+    TooDeep,          // a folder deeper than the walk goes
+    NotOpened,        // a folder that could not be listed
 };
 
 // Where an entry was found: its folder and the shared folder through which it
@@ -43,7 +50,13 @@ LeftOut fileTypeLeftOut(const app::ScanTypeEntries& types, std::string_view name
 LeftOut leftOut(const EntryPlace& place, const platform::DirEntry& entry,
                 const app::ScanTypeEntries& types);
 
-// A few words for the logs ("hidden", "the name is not UTF-8", ...).
+// A few words for the logs and the error list ("hidden", "the name is not
+// UTF-8", ...).
 const char* leftOutReason(LeftOut why);
+
+// Whether the reason is one the user is told of (the error list): what was
+// left out although it may hold media, as opposed to what is left out by
+// choice (hidden entries, types that are not catalogued, the writer's copies).
+bool leftOutIsReported(LeftOut why);
 
 }  // namespace velloran::catalogue::scan

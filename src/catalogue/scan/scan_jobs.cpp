@@ -168,6 +168,7 @@ void ScanJobs::run(const Request& request, bool& released) {
         }
         summary.files = scanner.filesCatalogued();
         summary.folders = scanner.foldersWalked();
+        summary.leftOut = scanner.entriesLeftOut();
         summary.notice = std::exchange(notice_, {});
         summary.unreachable = std::exchange(unreachable_, {});
         db.close();  // everything committed before the file is copied

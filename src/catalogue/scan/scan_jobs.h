@@ -43,6 +43,7 @@ struct JobContext {
 struct JobSummary {
     long files = 0;
     long folders = 0;
+    long leftOut = 0;  // entries left out for a reason listed in errorinfo
     bool cancelled = false;
     // The working copy could not be written (a batch did not commit): the
     // published file was taken back, nothing of the job is published.

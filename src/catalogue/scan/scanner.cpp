@@ -107,8 +107,11 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
     // A symbolic link back to a folder that is being walked would make the
     // walk endless (and delete the picture list that folder is writing).
     std::string real = realPath(state.folder);
-    if (walking_.size() >= kMaxDepth ||
-        std::any_of(walking_.begin(), walking_.end(),
+    if (walking_.size() >= kMaxDepth) {
+        recordLeftOut(state.folder, LeftOut::TooDeep, state.root);
+        return 0;
+    }
+    if (std::any_of(walking_.begin(), walking_.end(),
                     [&](const WalkedFolder& w) { return w.real == real; })) {
         return 0;
     }
@@ -127,21 +130,41 @@ int Scanner::scanFolder(const std::string& folderIn, const std::string& rootIn, 
     JpgPlaylistWriter playlist(state.folder);
     state.playlist = &playlist;
     bool first = true;
-    platform::forEachEntry(state.folder, [&](const platform::DirEntry& entry) {
+    bool listed = platform::forEachEntry(state.folder, [&](const platform::DirEntry& entry) {
         if (!first && cancelled()) return false;
         first = false;
         visitEntry(state, entry, progress);
         return true;
     });
+    if (!listed) recordLeftOut(state.folder, LeftOut::NotOpened, state.root);
     return 0;
+}
+
+void Scanner::recordLeftOut(const std::string& pathIn, LeftOut why, const std::string& root) {
+    if (!db_.isOpen()) return;
+    // A folder is named without its trailing separator, like a file.
+    std::string path = pathIn;
+    if (path.size() > 1 && path.back() == platform::kPathSeparator) path.pop_back();
+    size_t slash = path.rfind(platform::kPathSeparator);
+    std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = platform::toValidUtf8(path);
+    std::printf("not catalogued (%s): %s\n", leftOutReason(why), name.c_str());
+    ++leftOut_;
+    write([this, name, why, parent = platform::toValidUtf8(parent), root] {
+        db::insertErrorInfo(db_, name, leftOutReason(why), parent, root);
+        wrote();
+    });
 }
 
 bool Scanner::visitEntry(FolderState& state, const platform::DirEntry& entry, int progress) {
     LeftOut why = entryLeftOut({state.folder, state.root}, entry);
-    if (why == LeftOut::NotUtf8)
-        std::printf("not catalogued (%s): %s\n", leftOutReason(why),
-                    platform::toValidUtf8(state.folder + entry.name).c_str());
-    if (why != LeftOut::No) return false;
+    if (why != LeftOut::No) {
+        // Said where it may have been media: a folder, or a file of a
+        // catalogued type.
+        if (leftOutIsReported(why) && (entry.isDirectory || typeAccepted(state, entry.name)))
+            recordLeftOut(state.folder + entry.name, why, state.root);
+        return false;
+    }
     if (!entry.isDirectory) {
         if (state.playlist && isPicturePlaylistExtension(fileExtension(entry.name)))
             state.playlist->append(entry.name);

@@ -10,6 +10,7 @@
 
 #include "app/scan_type_list.h"
 #include "catalogue/db/sqlite_db.h"
+#include "catalogue/scan/catalogue_rule.h"
 #include "catalogue/scan/classification.h"
 #include "platform/dir.h"
 
@@ -95,6 +96,8 @@ class Scanner {
     // Files catalogued and folders walked so far (for summaries).
     long filesCatalogued() const { return files_; }
     long foldersWalked() const { return folders_; }
+    // Entries left out for a reason the user is told of (see errorinfo).
+    long entriesLeftOut() const { return leftOut_; }
 
   private:
     struct FolderState;
@@ -124,6 +127,9 @@ class Scanner {
     std::vector<WalkedFolder> walking_;  // the folders being walked, outermost first
     long files_ = 0;
     long folders_ = 0;
+    long leftOut_ = 0;
+    // Records in `errorinfo` (and prints) what was left out and why.
+    void recordLeftOut(const std::string& path, LeftOut why, const std::string& root);
 };
 
 // The display name a refreshed folder is registered with: its last path

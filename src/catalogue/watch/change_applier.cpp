@@ -6,6 +6,7 @@
 #include "catalogue/db/statements.h"
 #include "catalogue/scan/catalogue_rule.h"
 #include "catalogue/scan/classification.h"
+#include "catalogue/scan/jpg_playlist.h"
 #include "catalogue/scan/scanner.h"
 #include "catalogue/scan/shared_folder_list.h"
 #include "platform/dir.h"
@@ -74,6 +75,11 @@ class Applier {
             std::string root = rootOf(folder);
             if (!root.empty() && reaches(folder, root)) scanner_.rewritePictureList(folder, root);
         }
+        // Where pictures only went away the list goes too, rather than a
+        // new one being written into a folder that may be on its way out
+        // (which would keep `rm -rf` from removing it).
+        for (const auto& folder : picturesGone_)
+            if (!pictureFolders_.count(folder)) scan::deleteJpgPlaylist(folder);
     }
 
   private:
@@ -147,9 +153,9 @@ class Applier {
         db::deleteSubfoldersUnder(db_, db::Table::Subfolder, below);
         db::deleteMediaUnderFolder(db_, below);
         if (sqlite3_total_changes(db_.handle()) != before) recount_.insert(s.folder);
-        if (scan::isPicturePlaylistExtension(scan::fileExtension(s.name)))
-            pictureFolders_.insert(s.folder);
         if (reaches(s.folder, root)) scanner_.catalogueEntry(s.folder, root, s.name);
+        if (scan::isPicturePlaylistExtension(scan::fileExtension(s.name)))
+            (platform::fileExists(path) ? pictureFolders_ : picturesGone_).insert(s.folder);
     }
 
     db::SqliteDb& db_;
@@ -159,7 +165,8 @@ class Applier {
     std::string workFolder_;
     std::map<std::string, bool> reached_;
     std::set<std::string> recount_;
-    std::set<std::string> pictureFolders_;
+    std::set<std::string> pictureFolders_;  // pictures came: the list is written afresh
+    std::set<std::string> picturesGone_;    // pictures went
 };
 
 }  // namespace

@@ -63,6 +63,21 @@ FolderChooserDialog::FolderChooserDialog(QWidget* parent, std::vector<browser::P
         if (item) currentPath_ = item->data(0, kPathRole).toString().toStdString();
     });
 
+    // Back where the user was the last time (the longest place above it).
+    returnPath_ = browser::lastChooserPath();
+    QTreeWidgetItem* start = nullptr;
+    size_t longest = 0;
+    for (int i = 0; i < tree_->topLevelItemCount() && !returnPath_.empty(); ++i) {
+        std::string path = tree_->topLevelItem(i)->data(0, kPathRole).toString().toStdString();
+        if (returnPath_.rfind(path, 0) == 0 && path.size() > longest) {
+            start = tree_->topLevelItem(i);
+            longest = path.size();
+        }
+    }
+    connect(this, &FolderChooserDialog::branchFilled, this,
+            &FolderChooserDialog::walkTowardsReturnPath);
+    if (start) walkTowardsReturnPath(start);
+
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(languageQText(kSection, "ScandiskDlg_Ok_Button_Name"),
                                   QDialogButtonBox::AcceptRole);
@@ -100,6 +115,30 @@ void FolderChooserDialog::onExpanded(QTreeWidgetItem* item) {
         QMetaObject::invokeMethod(
             this, [this, item, entries] { insertChunk(item, entries, 0); }, Qt::QueuedConnection);
     });
+}
+
+void FolderChooserDialog::walkTowardsReturnPath(QTreeWidgetItem* item) {
+    if (returnPath_.empty()) return;
+    std::string path = item->data(0, kPathRole).toString().toStdString();
+    if (returnPath_.rfind(path, 0) != 0) return;  // the user went elsewhere meanwhile
+    if (path == returnPath_) {
+        returnPath_.clear();
+        tree_->setCurrentItem(item);
+        tree_->scrollToItem(item);
+        return;
+    }
+    if (!item->data(0, kFilledRole).toBool()) {
+        item->setExpanded(true);  // filled on its thread; branchFilled comes back here
+        return;
+    }
+    for (int i = 0; i < item->childCount(); ++i) {
+        std::string child = item->child(i)->data(0, kPathRole).toString().toStdString();
+        if (returnPath_.rfind(child, 0) == 0) {
+            walkTowardsReturnPath(item->child(i));
+            return;
+        }
+    }
+    returnPath_.clear();  // it is gone
 }
 
 void FolderChooserDialog::insertChunk(QTreeWidgetItem* item,

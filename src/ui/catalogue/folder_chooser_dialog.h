@@ -50,11 +50,15 @@ class FolderChooserDialog : public QDialog {
 
   private:
     void onExpanded(QTreeWidgetItem* item);
+    // Opens the tree one level further towards returnPath_ below `item`.
+    void walkTowardsReturnPath(QTreeWidgetItem* item);
     void insertChunk(QTreeWidgetItem* item,
                      std::shared_ptr<std::vector<browser::Subfolder>> entries, size_t from);
 
     QTreeWidget* tree_;
     std::string currentPath_;
+    // Where the chooser was when it was last cancelled: it opens there again.
+    std::string returnPath_;
     std::atomic<bool> closing_{false};
     std::vector<std::thread> listers_;
     int fillsInHand_ = 0;

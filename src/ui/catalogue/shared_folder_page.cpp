@@ -70,8 +70,11 @@ SharedFolderPage::SharedFolderPage(Options options, QWidget* parent) : SheetPage
 SharedFolderPage::~SharedFolderPage() {
     refreshTimer_.stop();
     upgradeTimer_.stop();
-    // Waits for the commands in hand and a running job and stops the watcher;
-    // what they still report is dropped with this object.
+    // A scan still running when the window goes is cancelled, which takes the
+    // working copy back: the program ends soon and nothing is left half-done.
+    if (cat::scan::ScanJobs::busy()) cat::scan::CancelFlag.store(1);
+    // Waits for the commands in hand and the job and stops the watcher; what
+    // they still report is dropped with this object.
     core_.reset();
     delete upgradeDialog_;  // a window of its own
 }

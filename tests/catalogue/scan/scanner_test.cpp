@@ -2,6 +2,8 @@
 #include "catalogue/scan/scanner.h"
 #include "catalogue/scan/scan_fixture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace velloran::catalogue::scantest {
@@ -157,6 +159,59 @@ TEST_F(ScannerTest, NamesThatAreNotUtf8AreLeftOut) {
     EXPECT_EQ(rows(published(), "select Filename from audio"), (Rows{{media("ok.wav")}}));
     EXPECT_EQ(count(published(), "select count(*) from subfolder"), 0);
     EXPECT_NE(printed.find("not catalogued"), std::string::npos);
+}
+
+TEST_F(ScannerTest, WhatCannotBeServedIsLeftOutAndListedWithItsReason) {
+    put("Music/ok.wav");
+    put("Music/Album/in.wav");
+    put("Private/secret.wav");
+    // A FIFO named like media would block the scan in its open.
+    ASSERT_EQ(mkfifo(media("Music/pipe.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(media("Music/pipe.txt").c_str(), 0600), 0);  // not media: not listed
+    // Links out of the share expose what is not shared; inside it they lead
+    // to the share's own files; a link to nothing serves nothing.
+    fs::create_directory_symlink("..", media("Music/loop"));
+    fs::create_directory_symlink(media("Private"), media("Music/private"));
+    fs::create_symlink(media("Private/secret.wav"), media("Music/secret.wav"));
+    fs::create_directory_symlink("Album", media("Music/Same"));
+    fs::create_symlink(media("Music/nowhere.wav"), media("Music/gone.wav"));
+    put("Music/caf\xE9.wav");
+    // Deeper than the walk goes.
+    std::string deep = "Music";
+    for (size_t i = 0; i <= scan::Scanner::kMaxDepth; ++i) deep += "/d";
+    put(deep + "/deep.wav");
+
+    scan::ScanJobs jobs({&list_, nullptr, nullptr, nullptr, {}, {}});
+    ::testing::internal::CaptureStdout();
+    ASSERT_TRUE(jobs.runAdd(media("Music"), "Music"));
+    ::testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(
+        rows(published(), "select Filename from audio order by Filename"),
+        (Rows{
+            {media("Music/Album/in.wav")}, {media("Music/Same/in.wav")}, {media("Music/ok.wav")}}));
+    const std::string dir = media("Music/");
+    EXPECT_EQ(
+        rows(published(),
+             "select Filename, ErrorMessage, ParentDir, SharedRoot from errorinfo "
+             "where Filename not like '%/d/d/%' order by Filename"),
+        (Rows{{dir + "caf\xC3\xA9.wav", "the name is not UTF-8", dir, dir},
+              {dir + "gone.wav", "a symbolic link whose target does not exist", dir, dir},
+              {dir + "loop", "a symbolic link to a place outside the shared folder", dir, dir},
+              {dir + "pipe.mp3", "not a regular file (a FIFO, socket or device)", dir, dir},
+              {dir + "private", "a symbolic link to a place outside the shared folder", dir, dir},
+              {dir + "secret.wav", "a symbolic link to a place outside the shared folder", dir,
+               dir}}));
+    EXPECT_EQ(count(published(), "select count(*) from errorinfo where ErrorMessage = ?1",
+                    {std::string("the folder lies deeper than the scan goes")}),
+              1);
+    // A refresh lists them once again, not twice.
+    scan::RefreshAllFlag.store(1);
+    ASSERT_TRUE(jobs.runRefresh({}));
+    EXPECT_EQ(count(published(), "select count(*) from errorinfo"), 7);
+    scan::RefreshAllFlag.store(0);
+    ASSERT_TRUE(jobs.runRefresh({media("Music/")}));
+    EXPECT_EQ(count(published(), "select count(*) from errorinfo"), 7);
 }
 
 TEST_F(ScannerTest, ScanTypeListDecidesWhatIsCatalogued) {

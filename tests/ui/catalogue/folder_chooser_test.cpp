@@ -75,6 +75,20 @@ TEST_F(FolderChooserTest, OkWithoutASelectionChoosesNothingAndCancelKeepsThePath
     EXPECT_EQ(browser::lastChooserPath(), media("A/"));
 }
 
+TEST_F(FolderChooserTest, OpensAgainWhereItWasCancelled) {
+    std::filesystem::create_directories(media("Music/Rock/Live"));
+    std::filesystem::create_directories(media("Video"));
+    browser::cancelFolderChooser(media("Music/Rock/"));
+    auto dialog = openOn(media());
+    ASSERT_TRUE(waitUntil([&] { return dialog->currentPath() == media("Music/Rock/"); }));
+    EXPECT_EQ(dialog->tree()->currentItem()->text(0), "Rock");
+    // A path that is gone opens the tree as usual.
+    browser::cancelFolderChooser(media("Gone/"));
+    dialog = openOn(media());
+    EXPECT_EQ(dialog->tree()->currentItem(), nullptr);
+    browser::cancelFolderChooser("");
+}
+
 TEST_F(FolderChooserTest, TenThousandSubfoldersAreInsertedInChunks) {
     const int n = 10000;
     for (int i = 0; i < n; ++i) std::filesystem::create_directory(media("d" + std::to_string(i)));

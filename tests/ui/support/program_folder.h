@@ -8,6 +8,7 @@
 #include "app/folders.h"
 #include "app/process_flags.h"
 #include "app/scan_type_list.h"
+#include "browser/folder_places.h"
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/sqlite_db.h"
 #include "catalogue/db/sqlite_recordset.h"
@@ -75,6 +76,7 @@ class ProgramFolder : public ::testing::Test {
         catalogue::scan::RefreshAllFlag.store(0);
         app::UpgradeBusy.store(0);
         catalogue::scan::ChosenFolderRecord::instance().clearForTesting();
+        browser::cancelFolderChooser("");  // no last path of an earlier test
     }
     void TearDown() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {
