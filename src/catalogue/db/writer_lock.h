@@ -5,9 +5,9 @@
 // copy without it would publish each other's half-done work.
 //
 // The lock is an flock() on "./catalogue.lock" in the program folder, held by
-// the process; within the process it is re-entrant (a command that holds it
-// runs its scan job, which takes it again) and one thread holds it at a time.
-// A process that dies releases it.
+// the process: the threads of one process share it (their jobs and watcher
+// already take turns), and a command that holds it runs its scan job, which
+// takes it again. A process that dies releases it.
 #pragma once
 
 #include <chrono>
