@@ -4,6 +4,8 @@
 #include "catalogue/page/unreachable_folders.h"
 #include "catalogue/scan/watcher_control.h"
 #include "catalogue/schedule/scheduler.h"
+#include "app/server_interface.h"
+#include "platform/named_mutex.h"
 #include "platform/registry.h"
 #include "ui/catalogue/busy_bar_widget.h"
 #include "ui/catalogue/elided_label.h"
@@ -23,11 +25,10 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <set>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace velloran::ui::testing {
 namespace {
@@ -46,25 +47,21 @@ QMessageBox* messageBox(const char* caption) {
     return found;
 }
 
-// A FIFO named like an MP3 holds the walk at its tag read until the test
-// opens the other end.
-class HeldScan {
+// Holding the catalogue's mutex holds a job at its publish step, after the
+// walk, with the job shown on the page, until the test lets it go.
+class HeldPublish {
   public:
-    explicit HeldScan(std::string path) : path_(std::move(path)) {
-        EXPECT_EQ(mkfifo(path_.c_str(), 0644), 0);
+    HeldPublish() : mutex_(platform::NamedMutex::create(app::kCatalogueMutex, nullptr)) {
+        EXPECT_TRUE(mutex_ && mutex_->wait());
     }
-    ~HeldScan() { release(); }
+    ~HeldPublish() { release(); }
     void release() {
-        if (released_) return;
-        released_ = true;
-        int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) ::close(fd);
-        ::unlink(path_.c_str());
+        if (mutex_) mutex_->release();
+        mutex_.reset();
     }
 
   private:
-    std::string path_;
-    bool released_ = false;
+    std::unique_ptr<platform::NamedMutex> mutex_;
 };
 
 class SharedFolderPageTest : public ProgramFolder {
@@ -209,10 +206,10 @@ TEST_F(SharedFolderPageTest, RefreshAllShowsTheJobAndCancelTakesTheWorkingCopyBa
     ASSERT_EQ(before, "30");
 
     for (int i = 0; i < 10; ++i) put("Music/new" + std::to_string(i) + ".wav");
-    HeldScan held(media("Music/zz-hold.mp3"));
+    HeldPublish held;
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
     QTest::mouseClick(page_->refreshAllButton(), Qt::LeftButton);
-    // The walk waits at the FIFO: the page shows the job.
+    // The job waits to publish: the page shows it.
     ASSERT_TRUE(waitUntil([&] { return page_->cancelButton()->isVisible(); }));
     EXPECT_FALSE(buttonsEnabled());
     EXPECT_TRUE(page_->animation()->playing());
@@ -371,9 +368,9 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     QSignalSpy hide(page_.get(), &SharedFolderPage::mainWindowHideRequested);
     QSignalSpy show(page_.get(), &SharedFolderPage::mainWindowShowRequested);
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
-    HeldScan held(media("Old/zz-hold.mp3"));
+    HeldPublish held;
     page_->show();
-    // The walk waits at the FIFO: the main window is hidden and the wait
+    // The upgrade waits to publish: the main window is hidden and the wait
     // dialog runs its busy bar.
     ASSERT_TRUE(hide.wait(60000));
     ASSERT_TRUE(waitUntil([&] {
@@ -443,6 +440,24 @@ TEST_F(SharedFolderPageTest, AMissingSharedFolderKeepsItsRowsAndTheStatusLineSay
     EXPECT_EQ(status, "The media server is ready.  " +
                           cat::page::unreachableFoldersWarning({media("Disk/")}));
     EXPECT_EQ(published("select count(*) from audio").at(0), "2");
+}
+
+TEST_F(SharedFolderPageTest, ErrorInformationAfterScanningAFolderWithFilesLeftOut) {
+    put("Music/ok.wav");
+    put("Music/bad\xFFname.mp3");  // a name that is not UTF-8
+    ASSERT_EQ(mkfifo(media("Music/pipe.mp3").c_str(), 0644), 0);
+    open();
+    shareAndWait({"Music"});
+    select({media("Music/")});
+    page_->showErrorInformation(QString::fromStdString(media("Music/")));
+    ASSERT_NE(page_->errorDialog(), nullptr);
+    QTreeWidget* list = page_->errorDialog()->list();
+    std::set<std::string> messages;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        messages.insert(list->topLevelItem(i)->text(1).toStdString());
+    EXPECT_EQ(messages, (std::set<std::string>{"the name is not UTF-8",
+                                               "not a regular file (a FIFO, socket or device)"}));
+    EXPECT_EQ(published("select count(*) from audio").at(0), "1");
 }
 
 TEST(UpgradeWaitDialog, TicksItsBarUntilTheUpgradeEnds) {

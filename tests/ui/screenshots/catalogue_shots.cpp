@@ -45,6 +45,7 @@ ui::SharedFolderPage* pageWithFolders(ShotContext& c) {
     QCoreApplication::sendPostedEvents();
     for (const char* f :
          {"/home/ana/Music/", "/home/ana/Pictures/Holidays/", "/media/ana/MEDIA DISK/Films/"}) {
+        if (page->core().list().contains(f)) continue;  // the sheet serves several shots
         page->core().list().append(f);
         page->jobObserver()->sharedFolderListed(f);
     }

@@ -80,6 +80,33 @@ QString brandLower(const app::BrandTraits& brand) {
     return QString::fromLatin1(brand.name).toLower();
 }
 
+// Makes `folder` the program folder in force, with its language and brand.
+void enterProgramFolder(const std::string& folder) {
+    fs::current_path(folder);
+    app::computeConfigurationPaths();
+    app::loadBrandName();
+    app::loadMediaFilesTexts();
+}
+
+// Saves every page of `sheet` as "sheet-{brand}-{page}{suffix}.png"; returns
+// the number of failures.
+int savePages(ui::CMyPropertySheet& sheet, const app::BrandTraits& brand, const QString& out,
+              const QString& filter, const QString& suffix) {
+    int failures = 0;
+    sheet.resize(780, 560);
+    for (int i = 0; i < sheet.tabs()->count(); ++i) {
+        const QString name =
+            QStringLiteral("sheet-%1-%2%3")
+                .arg(brandLower(brand),
+                     QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])), suffix);
+        if (!filter.isEmpty() && !name.contains(filter)) continue;
+        sheet.tabs()->setCurrentIndex(i);
+        failures += !save(&sheet, out + "/" + name + ".png");
+    }
+    sheet.hide();
+    return failures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,23 +127,9 @@ int main(int argc, char** argv) {
     for (app::Brand id : {app::Brand::Halmerix, app::Brand::Corvanth, app::Brand::Tavro}) {
         const app::BrandTraits& brand = *app::brandTraits(id);
         const std::string folder = makeProgramFolder(root, brand);
-        fs::current_path(folder);
-        app::computeConfigurationPaths();
-        app::loadBrandName();
-        app::loadMediaFilesTexts();
-
+        enterProgramFolder(folder);
         ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
-        sheet.resize(780, 560);
-        for (int i = 0; i < sheet.tabs()->count(); ++i) {
-            const QString name =
-                QStringLiteral("sheet-%1-%2")
-                    .arg(brandLower(brand),
-                         QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])));
-            if (!filter.isEmpty() && !name.contains(filter)) continue;
-            sheet.tabs()->setCurrentIndex(i);
-            failures += !save(&sheet, out + "/" + name + ".png");
-        }
-        sheet.hide();
+        failures += savePages(sheet, brand, out, filter, {});
 
         screenshots::ShotContext context{brand, sheet, folder};
         for (const screenshots::Shot& shot : screenshots::shots()) {
@@ -143,23 +156,9 @@ int main(int argc, char** argv) {
         const std::string folder = makeProgramFolder(root / tag, brand);
         std::ofstream(fs::path(folder) / "language.ini")
             << "[LanguageSelection]\nLanguage=" << number << "\n";
-        fs::current_path(folder);
-        app::computeConfigurationPaths();
-        app::loadBrandName();
-        app::loadMediaFilesTexts();
+        enterProgramFolder(folder);
         ui::CMyPropertySheet sheet(brand, app::languageText("PropertySheet", "Title"), {});
-        sheet.resize(780, 560);
-        for (int i = 0; i < sheet.tabs()->count(); ++i) {
-            const QString name =
-                QStringLiteral("sheet-%1-%2-%3")
-                    .arg(brandLower(brand),
-                         QString::fromLatin1(shell::sheetPageName(sheet.pageIds()[size_t(i)])),
-                         QString::fromLatin1(tag));
-            if (!filter.isEmpty() && !name.contains(filter)) continue;
-            sheet.tabs()->setCurrentIndex(i);
-            failures += !save(&sheet, out + "/" + name + ".png");
-        }
-        sheet.hide();
+        failures += savePages(sheet, brand, out, filter, QStringLiteral("-") + tag);
     }
 
     std::error_code ec;
