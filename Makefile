@@ -13,7 +13,7 @@ bootstrap:
 
 configure: bootstrap
 	@if [ ! -f $(BUILD)/build.ninja ]; then \
-	  cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
+	  cmake -S . -B $(BUILD) -G Ninja --log-level=NOTICE $(CMAKE_FLAGS); fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -21,7 +21,10 @@ build: configure
 stage: build
 	@scripts/stage $(BUILD)
 
-run: stage
+# Running needs the programs only: the tests are left for `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
+	@scripts/stage $(BUILD)
 	@scripts/run $(BUILD)/stage
 
 test: stage

@@ -37,6 +37,7 @@ function(velloran_test_suite name)
   target_link_libraries(test_${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(test_${name} PRIVATE
       VELLORAN_CORPUS_DIR="${VELLORAN_CORPUS_DIR}"
+      VELLORAN_GENERATED_MEDIA_DIR="${VELLORAN_GENERATED_MEDIA_DIR}"
       VELLORAN_RES_DIR="${VELLORAN_RES_DIR}"
       VELLORAN_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests"
       VELLORAN_BIN_DIR="${CMAKE_BINARY_DIR}/bin"

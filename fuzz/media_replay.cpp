@@ -54,27 +54,51 @@ void replay(const fs::path& path) {
 
 }  // namespace
 
+// `media_replay [--optional] ROOT...`: every file below each ROOT (or the file
+// itself). A ROOT after --optional may be missing (the shared corpus beside
+// a clone); a ROOT that is there but holds no file is an error, so that a
+// replay never passes having tested nothing.
 int main(int argc, char** argv) {
-    size_t files = 0;
+    size_t total = 0;
+    bool optional = false;
+    int status = 0;
     for (int i = 1; i < argc; ++i) {
-        fs::path root(argv[i]);
-        std::error_code ec;
-        if (fs::is_regular_file(root, ec)) {
-            replay(root);
-            ++files;
+        if (std::string(argv[i]) == "--optional") {
+            optional = true;
             continue;
         }
-        if (!fs::is_directory(root, ec)) continue;  // an optional folder that is not there
-        std::vector<fs::path> paths;
-        for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
-            if (e.is_regular_file()) paths.push_back(e.path());
+        fs::path root(argv[i]);
+        std::error_code ec;
+        size_t files = 0;
+        if (fs::is_regular_file(root, ec)) {
+            replay(root);
+            files = 1;
+        } else if (fs::is_directory(root, ec)) {
+            std::vector<fs::path> paths;
+            for (const auto& e : fs::recursive_directory_iterator(root, ec)) {
+                if (e.is_regular_file()) paths.push_back(e.path());
+            }
+            std::sort(paths.begin(), paths.end());
+            for (const auto& path : paths) replay(path);
+            files = paths.size();
+        } else if (optional) {
+            std::printf("media_replay: %s is not there: skipped\n", root.c_str());
+            optional = false;
+            continue;
+        } else {
+            std::fprintf(stderr, "media_replay: %s: no such file or folder\n", root.c_str());
+            status = 1;
+            continue;
         }
-        std::sort(paths.begin(), paths.end());
-        for (const auto& path : paths) {
-            replay(path);
-            ++files;
+        optional = false;
+        std::printf("media_replay: %s: %zu files replayed\n", root.c_str(), files);
+        if (files == 0) {
+            std::fprintf(stderr, "media_replay: %s holds no file: nothing was tested\n",
+                         root.c_str());
+            status = 1;
         }
+        total += files;
     }
-    std::printf("media_replay: %zu files replayed\n", files);
-    return files > 0 ? 0 : 1;
+    std::printf("media_replay: %zu files replayed in all\n", total);
+    return total > 0 ? status : 1;
 }

@@ -84,7 +84,7 @@ void setWindowHideFlag(int selector, bool hidden);
 void writeLiveUpdatePath(const std::string& folder);
 int liveUpdateButton(const std::string& iniPath = {});
 void writeLiveUpdateButton(bool pressed);
-std::string liveUpdateTitle();  // up to 2047 bytes, default "NULL"
+std::string liveUpdateTitle();  // up to 2047 characters, default "NULL"
 
 // [GUI] "workdir" = the current directory, "fullpath" = it joined with the
 // program's own file name.

@@ -14,7 +14,7 @@ namespace velloran::app {
 // Text of a missing language text, a missing brand and so on.
 inline constexpr char kMissingText[] = "Can't find this string";
 
-// Size of a language text buffer: texts are cut to 79 bytes.
+// Size of a language text buffer: texts are cut to 79 characters.
 inline constexpr size_t kLanguageTextSize = 80;
 // Size of the brand buffer and of the two path buffers.
 inline constexpr size_t kBrandNameSize = 256;
@@ -43,7 +43,7 @@ const BrandTraits* currentBrandTraits();
 bool isBrand(Brand brand);
 
 // The language lookup: (section, key) from LanguageFilePath, default
-// "Can't find this string", cut to bufferSize - 1 bytes.
+// "Can't find this string", cut to bufferSize - 1 characters.
 std::string languageText(std::string_view section, std::string_view key,
                          size_t bufferSize = kLanguageTextSize);
 // An integer switch of the language file (leading digits; missing: default).

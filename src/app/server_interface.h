@@ -22,6 +22,13 @@ inline constexpr uint64_t kCopyDataServerFound = 66;    // a media server was fo
 inline constexpr uint64_t kCopyDataServerGone = 88;     // a media server is gone
 inline constexpr uint64_t kCopyDataClientStatus = 320;  // status of a client transfer
 
+// The window classes of the control panel's main window: the desktop
+// program's and `velloran-cli serve`'s. A pop-up may carry the same title
+// (the shipped caption of an older release was "Media Server", the title of
+// a server error pop-up too); reports go to the window of one of these classes.
+inline constexpr char kMainWindowClass[] = "VelloranMainWindow";
+inline constexpr char kHeadlessPanelClass[] = "VelloranHeadlessPanel";
+
 // --- Window messages of the main window ----------------------------------------
 // Private messages that cross a process or a window keep their numbers: other
 // programs (the catalogue upgrade, the updater, scripts) send them by number.

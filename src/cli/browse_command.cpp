@@ -27,9 +27,15 @@ namespace {
 using browser::kNoItem;
 using browser::TreeItem;
 
-constexpr const char* kUsage =
-    "usage: velloran-cli browse [TREEPATH] [--files] [--json] [--dir DIR]\n"
-    "  no TREEPATH        the roots of the media tree\n"
+const Usage kBrowseUsage = {
+    "browse",
+    "[TREEPATH]",
+    "The media tree and the file lists as players see them, read from the published catalogue.",
+    {{"--files", nullptr, nullptr, "the file list even of an item that has children (a folder)"},
+     kJsonOption,
+     kDirOption},
+    "TREEPATH:\n"
+    "  none               the roots of the media tree\n"
     "  a container        its children as the tree shows them after expanding it, one a\n"
     "                     line, with a trailing \"/\" when the child can be expanded\n"
     "                     (e.g. Music, Music/Genres, Photo/Folders/Pictures)\n"
@@ -37,9 +43,7 @@ constexpr const char* kUsage =
     "  children           column titles, then one tab-separated line a file\n"
     "                     (e.g. \"Music/All Tracks\", Music/Genres/rock,\n"
     "                     Music/Playlists/party.m3u, Movie/Folders/Films)\n"
-    "  --files            the file list even of an item that has children (a folder)\n"
-    "  --json             one JSON object a line (a row keyed by column title)\n"
-    "  --dir DIR          the program folder (default: the current directory)\n";
+    "With --json, a row is one object keyed by column title.\n"};
 
 // A cell of a tab-separated line: tabs and line ends inside a file name would
 // break the line, so they are written as \t, \n and \r.
@@ -167,29 +171,14 @@ void printChildren(const browser::MemoryTree& tree, TreeItem item, bool json) {
 }
 
 int runBrowse(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = arguments;
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kBrowseUsage, arguments, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const std::vector<std::string>& rest = parsed.operands;
+    if (rest.size() > 1) return usageError(kBrowseUsage, "one tree path at a time");
     CommonOptions options;
-    if (!takeCommonOptions(args, options)) return kExitUsage;
-    bool files = false;
-    std::vector<std::string> rest;
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::printf("%s", kUsage);
-            return kExitOk;
-        }
-        if (a == "--files") {
-            files = true;
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "velloran-cli browse: unknown option %s\n", a.c_str());
-            return kExitUsage;
-        } else {
-            rest.push_back(a);
-        }
-    }
-    if (rest.size() > 1) {
-        std::fprintf(stderr, "%s", kUsage);
-        return kExitUsage;
-    }
+    if (!enterProgramFolder("browse", parsed, options)) return kExitFailed;
+    const bool files = parsed.has("--files");
     if (!platform::fileExists(catalogue::db::kPublishedCatalogue)) {
         std::fprintf(stderr,
                      "velloran-cli browse: %s holds no catalogue (ares.dll is missing); add a "
@@ -249,7 +238,7 @@ int runBrowse(const std::vector<std::string>& arguments) {
 const CommandRegistrar registrar({"browse",
                                   "[TREEPATH] [--files] [--json]: the media tree and file lists "
                                   "as players see them",
-                                  runBrowse});
+                                  runBrowse, &kBrowseUsage});
 
 }  // namespace
 

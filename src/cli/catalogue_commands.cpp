@@ -8,6 +8,7 @@
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/subfolder_is_empty.h"
+#include "catalogue/db/writer_lock.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/page/unreachable_folders.h"
 #include "catalogue/publish/publish.h"
@@ -24,10 +25,14 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,7 +80,7 @@ class ProgressPrinter final : public scan::ScanObserver,
     long folders() const { return folders_; }
     std::string breakdown() const {
         return std::to_string(audio_) + " audio, " + std::to_string(video_) + " video, " +
-               std::to_string(pictures_) + " pictures";
+               countOf(pictures_, "picture", "pictures");
     }
 
   private:
@@ -83,8 +88,8 @@ class ProgressPrinter final : public scan::ScanObserver,
         if (!show_) return;
         std::string folder = current_;
         if (folder.size() > 48) folder = "..." + folder.substr(folder.size() - 45);
-        std::fprintf(stderr, "\r\033[K%ld files, %ld folders  %s", files_, folders_,
-                     folder.c_str());
+        std::fprintf(stderr, "\r\033[K%s, %s  %s", countOf(files_, "file", "files").c_str(),
+                     countOf(folders_, "folder", "folders").c_str(), folder.c_str());
         std::fflush(stderr);
         shown_ = true;
     }
@@ -103,35 +108,68 @@ class ProgressPrinter final : public scan::ScanObserver,
 
 // The options and the prepared program folder shared by the commands.
 struct Session {
+    explicit Session(const char* name) : command(name) {}
     const char* command;
     CommonOptions options;
-    std::string startDirectory;  // where relative paths are taken from
-    std::vector<std::string> args;
+    std::string startDirectory;     // where relative paths are taken from
+    std::vector<std::string> args;  // the operands
+    Arguments parsed;
+    // Held from the take-back of the working copy to the publish.
+    std::unique_ptr<db::WriterLock> writer;
     scan::SharedFolderList list;
     scan::NoWatcher watcher;
 };
 
-// Takes the common options; false (after a message) on a usage error.
-bool parseCommon(Session& s, const std::vector<std::string>& args) {
+const Usage kAddUsage = {
+    "add",
+    "PATH",
+    "Share a folder and catalogue it, as the Shared Folder page's Add does.",
+    {{"--name", nullptr, "NAME", "the name players see (default: the folder's last component)"},
+     kDirOption,
+     kQuietOption}};
+const Usage kRefreshUsage = {
+    "refresh", "PATH...", "Catalogue shared folders afresh.", {kDirOption, kQuietOption}};
+const Usage kRefreshAllUsage = {
+    "refresh-all",
+    "",
+    "Clear the catalogue and walk every shared folder and the playlist folder again.",
+    {kDirOption, kQuietOption}};
+const Usage kDeleteUsage = {"delete",
+                            "PATH...",
+                            "Stop sharing folders; their rows leave the catalogue.",
+                            {kDirOption, kQuietOption}};
+const Usage kDeleteAllUsage = {
+    "delete-all", "", "Stop sharing every folder.", {kDirOption, kQuietOption}};
+const Usage kFoldersUsage = {
+    "folders",
+    "",
+    "List the shared folders of the published catalogue with their audio, video and picture "
+    "rows.",
+    {kJsonOption, kDirOption, kQuietOption}};
+
+// Parses the command line and enters the program folder. Returns -1 to go
+// on, or the exit code (after --help, or a message).
+int parseCommon(Session& s, const Usage& usage, const std::vector<std::string>& args,
+                size_t minOperands, size_t maxOperands) {
     s.startDirectory = platform::currentDirectory();
-    s.args = args;
-    if (!takeCommonOptions(s.args, s.options)) return false;
-    return true;
-}
-
-int usage(const char* command, const char* synopsis) {
-    std::fprintf(stderr, "usage: velloran-cli %s %s\n", command, synopsis);
-    return kExitUsage;
-}
-
-bool hasUnknownOption(const Session& s) {
-    for (const auto& a : s.args) {
-        if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "velloran-cli %s: unknown option %s\n", s.command, a.c_str());
-            return true;
-        }
+    Arguments parsed;
+    switch (parseArguments(usage, args, parsed)) {
+        case kHelpPrinted:
+            return kExitOk;
+        case kParseFailed:
+            return kExitUsage;
+        case kParsed:
+            break;
     }
-    return false;
+    s.parsed = parsed;
+    s.args = parsed.operands;
+    if (s.args.size() < minOperands)
+        return usageError(usage, minOperands == 1 ? "a folder is needed" : "missing arguments");
+    if (s.args.size() > maxOperands)
+        return usageError(usage, maxOperands == 0 ? "takes no arguments"
+                                                  : "too many arguments (" + s.args.back() + ")");
+    if (!enterProgramFolder(s.command, parsed, s.options)) return kExitFailed;
+    return -1;
 }
 
 // A folder argument as the catalogue stores it: absolute (relative ones are
@@ -151,6 +189,12 @@ bool sameContents(const std::string& a, const std::string& b) {
     return platform::sameFileContents(a, b);
 }
 
+void catchInterrupt() {
+    interrupted.store(false);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
 // Makes the program folder ready as the page's start does: a published
 // catalogue (created empty when missing), the working copy taken back from
 // it, the folder table checked, the shared folders read. When the folder
@@ -158,9 +202,29 @@ bool sameContents(const std::string& a, const std::string& b) {
 // rebuilt first, as the page does at its start.
 bool prepare(Session& s, bool rebuildWhenNeeded) {
     if (refuseWhileControlPanelRuns(s.command)) return false;
+    // One writer of the catalogue at a time: a watch, or another command,
+    // finishes what it is writing first. Ctrl-C gives up the wait.
+    catchInterrupt();
+    s.writer = std::make_unique<db::WriterLock>(
+        [&s] {
+            if (!s.options.quiet)
+                std::fprintf(stderr,
+                             "velloran-cli %s: another program is writing this catalogue; "
+                             "waiting for it to finish...\n",
+                             s.command);
+        },
+        [] { return interrupted.load(); });
+    if (!s.writer->held()) {
+        std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,
+                     interrupted.load() ? "cancelled while waiting; nothing was changed"
+                                        : "the catalogue's lock file cannot be made here");
+        return false;
+    }
+    errno = 0;
     if (!db::ensurePublishedCatalogue()) {
-        std::fprintf(stderr, "velloran-cli %s: cannot create the catalogue %s in %s\n", s.command,
-                     db::kPublishedCatalogue, platform::currentDirectory().c_str());
+        std::fprintf(stderr, "velloran-cli %s: cannot create the catalogue %s in %s: %s\n",
+                     s.command, db::kPublishedCatalogue, platform::currentDirectory().c_str(),
+                     errno ? std::strerror(errno) : "the folder cannot be written");
         return false;
     }
     // The working copy starts equal to the published file. It usually is
@@ -185,12 +249,6 @@ bool prepare(Session& s, bool rebuildWhenNeeded) {
     return true;
 }
 
-void catchInterrupt() {
-    interrupted.store(false);
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -200,6 +258,13 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
               std::chrono::steady_clock::time_point start, const std::string& what) {
     progress.finish();
     scan::JobSummary summary = jobs.lastSummary();
+    if (summary.writeFailed) {
+        std::fprintf(stderr,
+                     "velloran-cli %s: the working copy %s could not be written (see the lines "
+                     "above); the published catalogue is unchanged\n",
+                     s.command, db::kWorkingCatalogue);
+        return kExitFailed;
+    }
     if (summary.cancelled || interrupted.load()) {
         std::fprintf(stderr,
                      "velloran-cli %s: cancelled; the catalogue is as it was before the command\n",
@@ -212,8 +277,10 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
         return kExitFailed;
     }
     if (!s.options.quiet) {
-        std::printf("%s: %ld files (%s), %ld folders, %.1f s\n", what.c_str(), progress.files(),
-                    progress.breakdown().c_str(), progress.folders(), secondsSince(start));
+        std::printf("%s: %s (%s), %s, %.1f s\n", what.c_str(),
+                    countOf(progress.files(), "file", "files").c_str(),
+                    progress.breakdown().c_str(),
+                    countOf(progress.folders(), "folder", "folders").c_str(), secondsSince(start));
     }
     if (summary.leftOut > 0 && !s.options.quiet) {
         std::printf(
@@ -234,28 +301,19 @@ bool showProgress(const Session& s) {
 }
 
 int runAdd(const std::vector<std::string>& args) {
-    Session s{"add", {}, {}, {}, {}, {}};
-    if (!parseCommon(s, args)) return kExitUsage;
-    std::string name, path;
-    std::vector<std::string> rest;
-    for (size_t i = 0; i < s.args.size(); ++i) {
-        if (s.args[i] == "--name" && i + 1 < s.args.size()) {
-            name = s.args[++i];
-        } else if (s.args[i].rfind("--name=", 0) == 0) {
-            name = s.args[i].substr(7);
-        } else {
-            rest.push_back(s.args[i]);
-        }
-    }
-    s.args = rest;
-    if (hasUnknownOption(s) || s.args.size() != 1) return usage("add", "PATH [--name NAME]");
-    path = folderArgument(s, s.args[0]);
+    Session s("add");
+    if (int code = parseCommon(s, kAddUsage, args, 1, 1); code >= 0) return code;
+    std::string name = s.parsed.value("--name");
+    std::string path = folderArgument(s, s.args[0]);
     if (!platform::isValidUtf8(path)) {
         std::fprintf(stderr, "velloran-cli add: the folder's path is not UTF-8 text\n");
         return kExitFailed;
     }
     if (!platform::isDirectory(path)) {
-        std::fprintf(stderr, "velloran-cli add: %s is not a folder\n", path.c_str());
+        std::fprintf(stderr, "velloran-cli add: %s: %s\n", path.c_str(),
+                     platform::fileExists(path.substr(0, path.size() - 1))
+                         ? "is a file, not a folder"
+                         : "no such folder");
         return kExitFailed;
     }
     if (name.empty()) name = scan::lastComponent(path);
@@ -308,10 +366,11 @@ bool listedArguments(Session& s, std::vector<std::string>& folders) {
 }
 
 int runRefreshCommand(const std::vector<std::string>& args, bool all) {
-    Session s{all ? "refresh-all" : "refresh", {}, {}, {}, {}, {}};
-    if (!parseCommon(s, args)) return kExitUsage;
-    if (hasUnknownOption(s)) return usage(s.command, all ? "" : "PATH...");
-    if (all ? !s.args.empty() : s.args.empty()) return usage(s.command, all ? "" : "PATH...");
+    Session s(all ? "refresh-all" : "refresh");
+    if (int code = all ? parseCommon(s, kRefreshAllUsage, args, 0, 0)
+                       : parseCommon(s, kRefreshUsage, args, 1, SIZE_MAX);
+        code >= 0)
+        return code;
     if (!prepare(s, !all)) return kExitRefused;
     std::vector<std::string> selected;
     if (!all && !listedArguments(s, selected)) return kExitFailed;
@@ -330,8 +389,9 @@ int runRefreshCommand(const std::vector<std::string>& args, bool all) {
         std::fprintf(stderr, "velloran-cli %s: another scan is running\n", s.command);
         return kExitRefused;
     }
-    std::string what = all ? "refreshed all " + std::to_string(s.list.size()) + " shared folders"
-                           : "refreshed " + std::to_string(selected.size()) + " shared folders";
+    std::string what =
+        all ? "refreshed all " + countOf(s.list.size(), "shared folder", "shared folders")
+            : "refreshed " + countOf(selected.size(), "shared folder", "shared folders");
     return reportJob(s, progress, jobs, start, what);
 }
 
@@ -343,9 +403,8 @@ int runRefreshAll(const std::vector<std::string>& args) {
 }
 
 int runDelete(const std::vector<std::string>& args) {
-    Session s{"delete", {}, {}, {}, {}, {}};
-    if (!parseCommon(s, args)) return kExitUsage;
-    if (hasUnknownOption(s) || s.args.empty()) return usage("delete", "PATH...");
+    Session s("delete");
+    if (int code = parseCommon(s, kDeleteUsage, args, 1, SIZE_MAX); code >= 0) return code;
     if (!prepare(s, true)) return kExitRefused;
     std::vector<std::string> selected;
     if (!listedArguments(s, selected)) return kExitFailed;
@@ -361,23 +420,22 @@ int runDelete(const std::vector<std::string>& args) {
 }
 
 int runDeleteAll(const std::vector<std::string>& args) {
-    Session s{"delete-all", {}, {}, {}, {}, {}};
-    if (!parseCommon(s, args)) return kExitUsage;
-    if (hasUnknownOption(s) || !s.args.empty()) return usage("delete-all", "");
+    Session s("delete-all");
+    if (int code = parseCommon(s, kDeleteAllUsage, args, 0, 0); code >= 0) return code;
     if (!prepare(s, false)) return kExitRefused;
     size_t n = s.list.size();
     if (page::deleteAll(s.list, s.watcher) != CommandResult::Done) {
         std::fprintf(stderr, "velloran-cli delete-all: another scan is running\n");
         return kExitRefused;
     }
-    if (!s.options.quiet) std::printf("deleted all %zu shared folders\n", n);
+    if (!s.options.quiet)
+        std::printf("deleted all %s\n", countOf(n, "shared folder", "shared folders").c_str());
     return kExitOk;
 }
 
 int runFolders(const std::vector<std::string>& args) {
-    Session s{"folders", {}, {}, {}, {}, {}};
-    if (!parseCommon(s, args)) return kExitUsage;
-    if (hasUnknownOption(s) || !s.args.empty()) return usage("folders", "[--json]");
+    Session s("folders");
+    if (int code = parseCommon(s, kFoldersUsage, args, 0, 0); code >= 0) return code;
     db::SqliteDb published;
     if (!platform::fileExists(db::kPublishedCatalogue) ||
         published.openExisting(db::kPublishedCatalogue) != 0) {
@@ -397,24 +455,29 @@ int runFolders(const std::vector<std::string>& args) {
                         jsonQuote(row.pathName).c_str(), jsonQuote(row.fullPath).c_str(), audio,
                         video, image);
         } else {
-            std::printf("%s\t%s\t%d audio, %d video, %d pictures\n", row.pathName.c_str(),
-                        row.fullPath.c_str(), audio, video, image);
+            std::printf("%s\t%s\t%d audio, %d video, %s\n", row.pathName.c_str(),
+                        row.fullPath.c_str(), audio, video,
+                        countOf(image, "picture", "pictures").c_str());
         }
     }
     return kExitOk;
 }
 
 const CommandRegistrar addCommand({"add", "PATH [--name NAME]: share a folder and catalogue it",
-                                   runAdd});
+                                   runAdd, &kAddUsage});
 const CommandRegistrar refreshCommand({"refresh", "PATH...: catalogue shared folders afresh",
-                                       runRefresh});
+                                       runRefresh, &kRefreshUsage});
 const CommandRegistrar refreshAllCommand({"refresh-all",
                                           "rebuild the whole catalogue from the shared folders",
-                                          runRefreshAll});
-const CommandRegistrar deleteCommand({"delete", "PATH...: stop sharing folders", runDelete});
-const CommandRegistrar deleteAllCommand({"delete-all", "stop sharing every folder", runDeleteAll});
-const CommandRegistrar foldersCommand(
-    {"folders", "[--json]: list the shared folders and their catalogued files", runFolders});
+                                          runRefreshAll, &kRefreshAllUsage});
+const CommandRegistrar deleteCommand({"delete", "PATH...: stop sharing folders", runDelete,
+                                      &kDeleteUsage});
+const CommandRegistrar deleteAllCommand({"delete-all", "stop sharing every folder", runDeleteAll,
+                                         &kDeleteAllUsage});
+const CommandRegistrar foldersCommand({"folders",
+                                       "[--json]: list the shared folders and their catalogued "
+                                       "files",
+                                       runFolders, &kFoldersUsage});
 
 }  // namespace
 

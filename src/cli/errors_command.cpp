@@ -20,30 +20,21 @@ namespace velloran::cli {
 
 namespace {
 
-constexpr char kUsage[] = "[PATH] [--json]";
+const Usage kErrorsUsage = {"errors",
+                            "[PATH]",
+                            "The files of one shared folder (or of all) that were left out of the "
+                            "catalogue or whose\ntags could not be read, with the reason.",
+                            {kJsonOption, kDirOption, kQuietOption}};
 
 int runErrors(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
     std::string start = platform::currentDirectory();
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kErrorsUsage, argsIn, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const std::vector<std::string>& args = parsed.operands;
+    if (args.size() > 1) return usageError(kErrorsUsage, "one folder at a time");
     CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: velloran-cli errors %s\n", kUsage);
-            return kExitOk;
-        }
-        if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr,
-                         "velloran-cli errors: unknown option %s\nusage: velloran-cli "
-                         "errors %s\n",
-                         a.c_str(), kUsage);
-            return kExitUsage;
-        }
-    }
-    if (args.size() > 1) {
-        std::fprintf(stderr, "usage: velloran-cli errors %s\n", kUsage);
-        return kExitUsage;
-    }
+    if (!enterProgramFolder("errors", parsed, common)) return kExitFailed;
     std::string folder;
     if (!args.empty()) {
         std::filesystem::path p(args[0]);
@@ -74,7 +65,7 @@ int runErrors(const std::vector<std::string>& argsIn) {
 const CommandRegistrar registrar({"errors",
                                   "[PATH] [--json]: list the files left out of the catalogue (or "
                                   "whose tags could not be read) and why",
-                                  runErrors});
+                                  runErrors, &kErrorsUsage});
 
 }  // namespace
 

@@ -166,10 +166,14 @@ std::string entryLine(const std::string& path, const std::string& kind, const Me
     return out;
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: velloran-cli probe [--probe] [--entry audio|video|image] FILE...\n");
-}
+const Usage kProbeUsage = {
+    "probe",
+    "FILE...",
+    "What the format parsers read from each file, one JSON object a line. The parser is chosen by "
+    "the\nfile's extension as the extraction entries choose it, else by content.",
+    {{"--probe", nullptr, nullptr, "choose the parser by content whatever the extension"},
+     {"--entry", nullptr, "audio|video|image",
+      "what the extraction entry shows (the pages' view of the file)"}}};
 
 // True when the file can be opened for reading; prints why not otherwise.
 bool readable(const std::string& path) {
@@ -194,47 +198,17 @@ bool readable(const std::string& path) {
 }
 
 int runProbe(const std::vector<std::string>& args) {
-    bool probe = false;
-    std::string entry;
-    std::vector<std::string> files;
-    bool optionsDone = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!optionsDone && a == "--") {
-            optionsDone = true;
-        } else if (!optionsDone && a == "--probe") {
-            probe = true;
-        } else if (!optionsDone && (a == "--entry" || a.rfind("--entry=", 0) == 0)) {
-            if (a == "--entry") {
-                if (i + 1 >= args.size()) {
-                    std::fprintf(stderr,
-                                 "velloran-cli probe: --entry needs audio, video or image\n");
-                    return kExitUsage;
-                }
-                entry = args[++i];
-            } else {
-                entry = a.substr(8);
-            }
-            if (entry != "audio" && entry != "video" && entry != "image") {
-                std::fprintf(stderr,
-                             "velloran-cli probe: --entry takes audio, video or image, not '%s'\n",
-                             entry.c_str());
-                return kExitUsage;
-            }
-        } else if (!optionsDone && a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "velloran-cli probe: unknown option %s\n", a.c_str());
-            usage();
-            return kExitUsage;
-        } else {
-            files.push_back(a);
-        }
-    }
-    if (files.empty() || (probe && !entry.empty())) {
-        if (probe && !entry.empty())
-            std::fprintf(stderr, "velloran-cli probe: --probe and --entry exclude each other\n");
-        usage();
-        return kExitUsage;
-    }
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kProbeUsage, args, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const bool probe = parsed.has("--probe");
+    const std::string entry = parsed.value("--entry");
+    const std::vector<std::string>& files = parsed.operands;
+    if (parsed.has("--entry") && entry != "audio" && entry != "video" && entry != "image")
+        return usageError(kProbeUsage, "--entry takes audio, video or image, not '" + entry + "'");
+    if (probe && parsed.has("--entry"))
+        return usageError(kProbeUsage, "--probe and --entry exclude each other");
+    if (files.empty()) return usageError(kProbeUsage, "no file given");
     // Standard output carries the JSON lines only.
     setDiagnosticStream(stderr);
 
@@ -300,7 +274,7 @@ int runProbe(const std::vector<std::string>& args) {
 CommandRegistrar registrar({"probe",
                             "[--probe] [--entry audio|video|image] FILE...: read media files "
                             "with the format parsers (JSON lines)",
-                            runProbe});
+                            runProbe, &kProbeUsage});
 
 }  // namespace
 

@@ -22,18 +22,20 @@ namespace velloran::cli {
 
 namespace {
 
-constexpr char kUsage[] =
-    "usage: velloran-cli radio [list | show NAME | add URL | delete NAME...] [--dir DIR] "
-    "[--quiet] [--json]\n"
+const Usage kRadioUsage = {
+    "radio",
+    "[list | show NAME | add URL | delete NAME...]",
+    "The internet radio stations of the program folder's station folder.",
+    {kJsonOption, kDirOption, kQuietOption},
+    "actions:\n"
     "  list         the station files, one name a line (--json: name and title of each)\n"
     "  show NAME    the station's title (an empty line when it has none)\n"
     "  add URL      download a station playlist link (http or https, ending in \"=NAME.pls\")\n"
     "               into the station folder, named after the station's title\n"
-    "  delete NAME  delete the named station files\n";
+    "  delete NAME  delete the named station files\n"};
 
 int usage() {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+    return usageError(kRadioUsage, "unknown action or wrong arguments");
 }
 
 // The desktop program refreshes its Internet Radio List page.
@@ -120,13 +122,12 @@ int remove(const std::string& folder, const std::vector<std::string>& names,
 }
 
 int runRadio(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kRadioUsage, argsIn, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const std::vector<std::string>& args = parsed.operands;
     CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
+    if (!enterProgramFolder("radio", parsed, common)) return kExitFailed;
     const std::string action = args.empty() ? "list" : args[0];
     const std::string folder = shell::stationFolder();
     if (action == "list" && args.size() <= 1) return list(folder, common);
@@ -140,7 +141,7 @@ int runRadio(const std::vector<std::string>& argsIn) {
 const CommandRegistrar registrar({"radio",
                                   "[list | show NAME | add URL | delete NAME...]: the internet "
                                   "radio stations; add downloads a \".pls\" link as a drop does",
-                                  runRadio});
+                                  runRadio, &kRadioUsage});
 
 }  // namespace
 

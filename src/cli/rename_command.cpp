@@ -23,7 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char kUsage[] = "usage: velloran-cli rename NAME [--dir DIR] [--quiet]\n";
+const Usage kRenameUsage = {"rename",
+                            "NAME",
+                            "Rename the media server (\"ServerName.change\"); a running server is "
+                            "restarted under\nthe new name.",
+                            {kDirOption, kQuietOption}};
 
 bool serverWindowExists() {
     return platform::findWindow({}, app::kServerWindowTitle).has_value();
@@ -37,17 +41,13 @@ class WarningPrinter : public shell::SystemPageView {
 };
 
 int runRename(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kRenameUsage, argsIn, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const std::vector<std::string>& args = parsed.operands;
+    if (args.size() != 1) return usageError(kRenameUsage, "one name is needed");
     CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kUsage, stdout);
-        return kExitOk;
-    }
-    if (args.size() != 1) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (!enterProgramFolder("rename", parsed, common)) return kExitFailed;
     app::computeConfigurationPaths();
     app::loadBrandName();
 
@@ -97,7 +97,7 @@ int runRename(const std::vector<std::string>& argsIn) {
 const CommandRegistrar registrar({"rename",
                                   "NAME: rename the media server (\"ServerName.change\"); a "
                                   "running server is restarted under the new name",
-                                  runRename});
+                                  runRename, &kRenameUsage});
 
 }  // namespace
 

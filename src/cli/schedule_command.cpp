@@ -24,8 +24,6 @@ constexpr std::array<const char*, 6> kPeriodNames{"30m", "1h", "2h", "4h", "6h",
 constexpr std::array<const char*, 6> kPeriodWords{"30 minutes", "hour",    "2 hours",
                                                   "4 hours",    "6 hours", "12 hours"};
 
-constexpr char kUsage[] = "[30m | 1h | 2h | 4h | 6h | 12h | off] [--json]";
-
 int show(bool json) {
     auto stored = cat::readStoredSchedule();
     int index = -1;
@@ -62,20 +60,21 @@ int show(bool json) {
     return kExitOk;
 }
 
+const Usage kScheduleUsage = {
+    "schedule",
+    "[30m|1h|2h|4h|6h|12h|off]",
+    "Without an argument, the stored period of the scheduled full refresh and what it means;\n"
+    "with one, store it as the Scheduler dialog's OK does.",
+    {kJsonOption, kDirOption, kQuietOption}};
+
 int runSchedule(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kScheduleUsage, argsIn, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    const std::vector<std::string>& args = parsed.operands;
+    if (args.size() > 1) return usageError(kScheduleUsage, "one period at a time");
     CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
-    for (const auto& a : args) {
-        if (a == "--help" || a == "-h") {
-            std::printf("usage: velloran-cli schedule %s\n", kUsage);
-            return kExitOk;
-        }
-    }
-    if (args.size() > 1 || (!args.empty() && args[0].size() > 1 && args[0][0] == '-')) {
-        std::fprintf(stderr, "usage: velloran-cli schedule %s\n", kUsage);
-        return kExitUsage;
-    }
+    if (!enterProgramFolder("schedule", parsed, common)) return kExitFailed;
     app::computeConfigurationPaths();
     if (args.empty()) return show(common.json);
 
@@ -84,11 +83,7 @@ int runSchedule(const std::vector<std::string>& argsIn) {
     for (size_t i = 0; i < kPeriodNames.size(); ++i)
         if (choice == kPeriodNames[i]) index = static_cast<int>(i);
     if (index < 0 && choice != "off") {
-        std::fprintf(stderr,
-                     "velloran-cli schedule: unknown period '%s'\nusage: velloran-cli "
-                     "schedule %s\n",
-                     choice.c_str(), kUsage);
-        return kExitUsage;
+        return usageError(kScheduleUsage, "unknown period '" + choice + "'");
     }
     cat::acceptSchedulerDialog(index < 0, index < 0 ? 0 : index);
     auto stored = cat::readStoredSchedule();
@@ -104,7 +99,7 @@ int runSchedule(const std::vector<std::string>& argsIn) {
 const CommandRegistrar registrar({"schedule",
                                   "[30m|1h|2h|4h|6h|12h|off] [--json]: show or set the period of "
                                   "the scheduled full refresh",
-                                  runSchedule});
+                                  runSchedule, &kScheduleUsage});
 
 }  // namespace
 

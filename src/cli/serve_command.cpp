@@ -7,6 +7,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/program_folder.h"
+#include "cli/timestamp.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "shell/client_row.h"
@@ -47,13 +49,14 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
     void event(const char* kind, const std::vector<std::pair<const char*, std::string>>& fields,
                const std::string& plain) {
         if (options_.quiet) return;
+        const std::string time = timestampNow();
         if (options_.json) {
             std::string line = "{\"event\":" + jsonQuote(kind);
             for (const auto& [key, value] : fields)
                 line += ",\"" + std::string(key) + "\":" + value;
-            std::printf("%s}\n", line.c_str());
+            std::printf("%s,\"time\":%s}\n", line.c_str(), jsonQuote(time).c_str());
         } else {
-            std::printf("%s\n", plain.c_str());
+            std::printf("%s %s\n", time.c_str(), plain.c_str());
         }
         std::fflush(stdout);
     }
@@ -64,6 +67,24 @@ class EventPrinter : public shell::ServerControlObserver, public shell::ServerRe
     }
     void serverStartFailed() override {
         event("server-start-failed", {}, "server could not be started; retrying at the next check");
+    }
+    void serverMissing(int pid, std::optional<int> exitCode, int signal) override {
+        if (!exitCode) {
+            if (pid == 0) return;  // none was started: the start failure was reported
+            event("server-unresponsive", {{"pid", std::to_string(pid)}},
+                  "server (pid " + std::to_string(pid) +
+                      ") runs but shows no window; starting another");
+            return;
+        }
+        std::string how = signal ? "killed by signal " + std::to_string(signal) + " (" +
+                                       std::string(strsignal(signal)) + ")"
+                                 : "exit code " + std::to_string(*exitCode);
+        event(
+            "server-ended",
+            {{"pid", std::to_string(pid)},
+             {"exit_code", signal ? std::string("null") : std::to_string(*exitCode)},
+             {"signal", signal ? std::to_string(signal) : std::string("null")}},
+            "server (pid " + std::to_string(pid) + ") had ended (" + how + "); starting it again");
     }
     void updaterStarted(int pid) override {
         event("updater-started", {{"pid", std::to_string(pid)}},
@@ -157,28 +178,36 @@ class HeadlessUi : public app::AppUi {
     bool failed_ = false;
 };
 
-int runServe(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
-    CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
+const Usage kServeUsage = {
+    "serve",
+    "",
+    "Run the control panel without a desktop: start up as the desktop program does, launch the\n"
+    "media server and watch it, close its error pop-ups, keep the catalogue current as `watch`\n"
+    "does, and print each event as a line led by the local time. SIGINT or SIGTERM runs Exit.\n"
+    "The server's own output goes to VararAderav.log in the program folder.",
+    {{"--json", nullptr, nullptr, "one JSON object a line, with a \"time\" field"},
+     {"--watchdog-ms", nullptr, "MS", "check the server every MS milliseconds (default 5000)"},
+     kDirOption,
+     kQuietOption}};
+
+int runServe(const std::vector<std::string>& args) {
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kServeUsage, args, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    if (!parsed.operands.empty()) return usageError(kServeUsage, "takes no arguments");
     shell::HeadlessPanelOptions options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--watchdog-ms" && i + 1 < args.size()) {
-            int ms = 0;
-            const std::string& v = args[++i];
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-            if (ec != std::errc() || end != v.data() + v.size() || ms <= 0) {
-                std::fprintf(stderr, "velloran-cli serve: --watchdog-ms needs a positive number\n");
-                return kExitUsage;
-            }
-            options.server.watchdogPeriod = std::chrono::milliseconds(ms);
-        } else {
-            std::fprintf(stderr,
-                         "usage: velloran-cli serve [--dir DIR] [--quiet] [--json] "
-                         "[--watchdog-ms MS]\n");
-            return kExitUsage;
-        }
+    if (parsed.has("--watchdog-ms")) {
+        int ms = 0;
+        const std::string v = parsed.value("--watchdog-ms");
+        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+        if (ec != std::errc() || end != v.data() + v.size() || ms <= 0)
+            return usageError(kServeUsage, "--watchdog-ms needs a positive number");
+        options.server.watchdogPeriod = std::chrono::milliseconds(ms);
     }
+    CommonOptions common;
+    if (!enterProgramFolder("serve", parsed, common)) return kExitFailed;
+    // Standard output carries our lines only (pure JSON with --json).
+    options.server.serverLogFile = "VararAderav.log";
     if (refuseWhileControlPanelRuns("serve")) return kExitRefused;
 
     std::signal(SIGINT, onStopSignal);
@@ -215,7 +244,7 @@ const CommandRegistrar registrar({"serve",
                                   "[--json] [--watchdog-ms MS]: run the control panel without a "
                                   "desktop: launch and watch the media server, print its "
                                   "reports",
-                                  runServe});
+                                  runServe, &kServeUsage});
 
 }  // namespace
 

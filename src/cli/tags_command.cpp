@@ -46,11 +46,17 @@ void jsonField(std::string& out, const char* key, const MediaText& value) {
     out += '"';
 }
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: velloran-cli tags FILE [--title T] [--artist A] [--album B] [--genre G] "
-                 "[--comment C] [--year Y]\n");
-}
+const Usage kTagsUsage = {"tags",
+                          "FILE",
+                          "Rewrite the ID3v2 tag of an MP3 file and print the tags read back "
+                          "(JSON). Fields\nnot given keep their values. The new file is written "
+                          "beside the old one and renamed over it.",
+                          {{"--title", nullptr, "T", "the title"},
+                           {"--artist", nullptr, "A", "the artist"},
+                           {"--album", nullptr, "B", "the album"},
+                           {"--genre", nullptr, "G", "the genre"},
+                           {"--comment", nullptr, "C", "the comment"},
+                           {"--year", nullptr, "Y", "the year (four digits)"}}};
 
 // Reads the file's current tags. False (with a message) when it is not MPEG
 // audio.
@@ -84,34 +90,17 @@ int runTags(const std::vector<std::string>& args) {
         {"--comment", &MediaInfo::comment, kTagComment, {}},
         {"--year", &MediaInfo::year, kTagYear, {}},
     };
-    std::string path;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        Option* matched = nullptr;
-        for (Option& o : options) {
-            if (a == o.name) matched = &o;
-        }
-        if (matched) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "velloran-cli tags: %s needs a value\n", a.c_str());
-                return kExitUsage;
-            }
-            matched->value = args[++i];
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "velloran-cli tags: unknown option %s\n", a.c_str());
-            usage();
-            return kExitUsage;
-        } else if (path.empty()) {
-            path = a;
-        } else {
-            std::fprintf(stderr, "velloran-cli tags: one file at a time (%s and %s given)\n",
-                         path.c_str(), a.c_str());
-            return kExitUsage;
-        }
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kTagsUsage, args, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    if (parsed.operands.empty()) return usageError(kTagsUsage, "no file given");
+    if (parsed.operands.size() > 1) {
+        return usageError(kTagsUsage, "one file at a time (" + parsed.operands[0] + " and " +
+                                          parsed.operands[1] + " given)");
     }
-    if (path.empty()) {
-        usage();
-        return kExitUsage;
+    const std::string& path = parsed.operands[0];
+    for (Option& o : options) {
+        if (parsed.has(o.name)) o.value = parsed.value(o.name);
     }
     if (options[5].value && !isId3Year(*options[5].value)) {
         std::fprintf(stderr, "velloran-cli tags: --year takes a year of four digits, not \"%s\"\n",
@@ -170,7 +159,7 @@ CommandRegistrar registrar({"tags",
                             "FILE [--title T] [--artist A] [--album B] [--genre G] "
                             "[--comment C] [--year Y]: rewrite the ID3v2 tag of an MP3 file "
                             "and print it",
-                            runTags});
+                            runTags, &kTagsUsage});
 
 }  // namespace
 

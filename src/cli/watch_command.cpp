@@ -8,6 +8,7 @@
 #include "catalogue/watch/catalogue_keeper.h"
 #include "cli/command.h"
 #include "cli/program_folder.h"
+#include "cli/timestamp.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,14 +26,26 @@ extern "C" void onWatchStop(int) {
     stopRequested.store(true);
 }
 
-int runWatch(const std::vector<std::string>& argsIn) {
-    std::vector<std::string> args = argsIn;
+const Usage kWatchUsage = {
+    "watch",
+    "",
+    "Keep the catalogue current in the foreground: apply and publish every file or folder that\n"
+    "appears, disappears or is renamed in a shared folder, and run the scheduled refresh, until\n"
+    "SIGINT or SIGTERM. One line, led by the local time, for each change and publish.",
+    {kDirOption, kQuietOption}};
+
+void printLine(const std::string& line) {
+    std::printf("%s %s\n", timestampNow().c_str(), line.c_str());
+    std::fflush(stdout);
+}
+
+int runWatch(const std::vector<std::string>& args) {
+    Arguments parsed;
+    if (ParseResult r = parseArguments(kWatchUsage, args, parsed); r != kParsed)
+        return r == kHelpPrinted ? kExitOk : kExitUsage;
+    if (!parsed.operands.empty()) return usageError(kWatchUsage, "takes no arguments");
     CommonOptions common;
-    if (!takeCommonOptions(args, common)) return kExitUsage;
-    if (!args.empty()) {
-        std::fprintf(stderr, "usage: velloran-cli watch [--dir DIR] [--quiet]\n");
-        return kExitUsage;
-    }
+    if (!enterProgramFolder("watch", parsed, common)) return kExitFailed;
     if (refuseWhileControlPanelRuns("watch")) return kExitRefused;
 
     app::computeConfigurationPaths();
@@ -46,26 +59,24 @@ int runWatch(const std::vector<std::string>& argsIn) {
 
     bool quiet = common.quiet;
     catalogue::watch::CatalogueKeeper keeper([quiet](const std::string& line) {
-        if (quiet) return;
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        if (!quiet) printLine(line);
     });
     if (!keeper.start()) {
         std::fprintf(stderr, "velloran-cli watch: the catalogue of this folder cannot be used\n");
         return kExitFailed;
     }
     if (keeper.folders().empty() && !quiet)
-        std::printf("no shared folder yet: add one with velloran-cli add PATH\n");
+        printLine("no shared folder yet: add one with velloran-cli add PATH");
     while (!stopRequested.load()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     keeper.stop();
-    if (!quiet) std::printf("stopped\n");
+    if (!quiet) printLine("stopped");
     return kExitOk;
 }
 
 const CommandRegistrar registrar({"watch",
                                   "keep the catalogue current: apply and publish folder changes "
                                   "and the scheduled refresh until stopped",
-                                  runWatch});
+                                  runWatch, &kWatchUsage});
 
 }  // namespace
 

@@ -184,7 +184,7 @@ std::string iniReadString(const std::string& path, std::string_view section, std
         }
         value = std::string(defaultText);
     }
-    return cutUtf8(toValidUtf8(value), bufferSize - 1);
+    return cutUtf8Characters(toValidUtf8(value), bufferSize - 1);
 }
 
 int iniReadInt(const std::string& path, std::string_view section, std::string_view key,

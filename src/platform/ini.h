@@ -1,7 +1,8 @@
 // Private-profile (INI) files with the semantics the program relies on:
 // sections and keys matched without regard to ASCII letter case, a default
 // for a missing file, section or key, text cut to the caller's buffer size
-// less one, integers read from their leading decimal digits. Files are UTF-8;
+// less one (counted in characters, as the wide-character buffers of the
+// original interface count them), integers read from their leading decimal digits. Files are UTF-8;
 // a UTF-8 or UTF-16LE byte-order mark is accepted on reading. A write keeps
 // every other line (comments included) and replaces the file atomically.
 #pragma once
@@ -12,8 +13,9 @@
 namespace velloran::platform {
 
 // GetPrivateProfileString: the value with surrounding blanks trimmed (and one
-// pair of surrounding double quotes removed), cut to bufferSize - 1 bytes
-// (never splitting a UTF-8 character). bufferSize 0 gives "".
+// pair of surrounding double quotes removed), cut to bufferSize - 1
+// characters (a text in German or Japanese keeps as many letters as one in
+// English). bufferSize 0 gives "".
 std::string iniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view defaultText, size_t bufferSize);
 

@@ -109,8 +109,22 @@ std::unique_ptr<Process> Process::start(const std::string& commandLine,
     argv.push_back(nullptr);
     const char* workingDirectory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    // The redirections are opened before fork() too.
+    auto openOutput = [](const std::string& path) {
+        return path.empty() ? -1
+                            : ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    };
+    const int outFd = openOutput(options.standardOutput);
+    const int errFd = openOutput(options.standardError);
+    auto closeOutputs = [&] {
+        if (outFd >= 0) close(outFd);
+        if (errFd >= 0) close(errFd);
+    };
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) return nullptr;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        closeOutputs();
+        return nullptr;
+    }
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -125,7 +139,10 @@ std::unique_ptr<Process> Process::start(const std::string& commandLine,
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         int error = 0;
-        if (workingDirectory && chdir(workingDirectory) != 0) error = errno;
+        // dup2 clears close-on-exec on the copy.
+        if (outFd >= 0 && dup2(outFd, STDOUT_FILENO) < 0) error = errno;
+        if (!error && errFd >= 0 && dup2(errFd, STDERR_FILENO) < 0) error = errno;
+        if (!error && workingDirectory && chdir(workingDirectory) != 0) error = errno;
         if (!error && options.priority != 0) setpriority(PRIO_PROCESS, 0, options.priority);
         if (!error) {
             execv(program.c_str(), argv.data());
@@ -136,6 +153,7 @@ std::unique_ptr<Process> Process::start(const std::string& commandLine,
         _exit(127);
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeOutputs();
     close(report[1]);
     if (pid < 0) {
         close(report[0]);
@@ -201,6 +219,7 @@ void Process::reap(bool block) {
     } else if (WIFEXITED(status)) {
         exitCode_ = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
+        endSignal_ = WTERMSIG(status);
         exitCode_ = (terminatedWith_ && WTERMSIG(status) == SIGKILL) ? *terminatedWith_
                                                                      : 128 + WTERMSIG(status);
     }

@@ -15,6 +15,11 @@ struct StartOptions {
     std::string workingDirectory;  // "" keeps the current directory
     bool hiddenWindow = false;     // accepted; there is no console window to hide
     int priority = 0;              // accepted; nice value for the child (0 = normal)
+    // Where the child's standard output and standard error go: "" keeps ours,
+    // any other path is opened for appending (created when missing);
+    // "/dev/null" discards.
+    std::string standardOutput;
+    std::string standardError;
 };
 
 // Splits a command line into arguments: blanks separate, double quotes group.
@@ -48,6 +53,9 @@ class Process {
     // An attached process is no child of ours: its code is unknown and given
     // as 0, unless terminate() set it.
     std::optional<int> exitCode() const { return exitCode_; }
+    // The signal that ended a child, when a signal ended it (0 otherwise, or
+    // while it runs); terminate() counts as SIGKILL.
+    int endSignal() const { return endSignal_; }
 
   private:
     Process(pid_t pid, bool child) : pid_(pid), child_(child) {}
@@ -55,6 +63,7 @@ class Process {
     pid_t pid_;
     bool child_;
     std::optional<int> exitCode_;
+    int endSignal_ = 0;
     std::optional<int> terminatedWith_;
     int pidFd_ = -1;  // readable once the process has ended
 };

@@ -209,6 +209,18 @@ std::string cutUtf8(std::string_view text, size_t maxBytes) {
     return std::string(text.substr(0, end));
 }
 
+std::string cutUtf8Characters(std::string_view text, size_t maxCharacters) {
+    size_t characters = 0;
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        // Each character starts at a byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80) {
+            if (characters == maxCharacters) return std::string(text.substr(0, pos));
+            ++characters;
+        }
+    }
+    return std::string(text);
+}
+
 std::string toLower(std::string_view text) {
     std::string out;
     out.reserve(text.size());

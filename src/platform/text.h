@@ -22,6 +22,9 @@ bool isValidUtf8(std::string_view text);
 std::string toValidUtf8(std::string_view text);
 // Cuts UTF-8 text to at most maxBytes bytes without splitting a character.
 std::string cutUtf8(std::string_view text, size_t maxBytes);
+// The first `maxCharacters` characters (code points) of valid UTF-8 text: a
+// limit the user counts in letters, whatever their encoded size.
+std::string cutUtf8Characters(std::string_view text, size_t maxCharacters);
 
 // Lower-casing as the program uses it: ASCII letters always; other letters of
 // Latin-1 and the common Unicode blocks are lowered as well (UTF-8 in and out).

@@ -2,6 +2,8 @@
 // messages to them. The receiving side is window_endpoint.cpp.
 #include "platform/window_bus.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -207,11 +209,10 @@ std::optional<int64_t> deliver(const WindowRef& window, FrameHeader header, cons
 
 }  // namespace
 
-std::optional<WindowRef> findWindow(const std::string& className, const std::string& title) {
+std::vector<WindowRef> findWindows(const std::string& className, const std::string& title) {
     const std::string folder = busDirectory();
-    if (folder.empty()) return std::nullopt;
-    std::optional<WindowRef> best;
-    unsigned long long bestCreated = 0;
+    if (folder.empty()) return {};
+    std::vector<std::pair<unsigned long long, WindowRef>> found;
     forEachEntry(folder, [&](const DirEntry& entry) {
         const std::string& name = entry.name;
         if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".win") != 0) return true;
@@ -224,13 +225,22 @@ std::optional<WindowRef> findWindow(const std::string& className, const std::str
         }
         if (!title.empty() && !equalsIgnoreCase(d.title, title)) return true;
         if (!className.empty() && !equalsIgnoreCase(d.className, className)) return true;
-        if (!best || d.created >= bestCreated) {
-            best = WindowRef{id, d.title, d.className};
-            bestCreated = d.created;
-        }
+        found.emplace_back(d.created, WindowRef{id, d.title, d.className});
         return true;
     });
-    return best;
+    // Newest first; the stable sort keeps the listing order among equals, so
+    // the last listed of the newest comes first as before.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<WindowRef> out;
+    for (auto it = found.begin(); it != found.end(); ++it) out.push_back(it->second);
+    return out;
+}
+
+std::optional<WindowRef> findWindow(const std::string& className, const std::string& title) {
+    std::vector<WindowRef> all = findWindows(className, title);
+    if (all.empty()) return std::nullopt;
+    return all.front();
 }
 
 namespace {

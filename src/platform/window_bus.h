@@ -52,6 +52,10 @@ struct WindowRef {
 // most recently registered. An empty title matches any title. Stale
 // endpoints of dead processes are ignored (and cleaned up).
 std::optional<WindowRef> findWindow(const std::string& className, const std::string& title);
+// Every live window with this title (and class, when not empty), the most
+// recently registered first: where several windows share a title, the caller
+// picks the one whose class or children it expects.
+std::vector<WindowRef> findWindows(const std::string& className, const std::string& title);
 // FindWindowEx for a child: a child of `parent` with this class (and text, when
 // not empty). The child's ref routes messages to the parent's endpoint.
 std::optional<WindowRef> findChildWindow(const WindowRef& parent, const std::string& className,

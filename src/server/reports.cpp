@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/server_interface.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -57,8 +58,12 @@ bool sendReport(const std::string& panelTitle, uint64_t code, const std::vector<
                 int findTimeoutMs, const std::function<bool()>& cancel) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(findTimeoutMs);
     for (;;) {
-        if (auto panel = platform::findWindow({}, panelTitle)) {
-            auto result = platform::sendCopyData(*panel, code, code, payload.data(), payload.size(),
+        // The panel's main window, not a pop-up that has the same title.
+        for (const platform::WindowRef& panel : platform::findWindows({}, panelTitle)) {
+            if (!platform::equalsIgnoreCase(panel.className, app::kMainWindowClass) &&
+                !platform::equalsIgnoreCase(panel.className, app::kHeadlessPanelClass))
+                continue;
+            auto result = platform::sendCopyData(panel, code, code, payload.data(), payload.size(),
                                                  std::chrono::seconds(5));
             return result.has_value();
         }

@@ -1,5 +1,7 @@
 #include "shell/headless_panel.h"
 
+#include "app/server_interface.h"
+
 #include <algorithm>
 
 namespace velloran::shell {
@@ -12,7 +14,7 @@ constexpr std::chrono::milliseconds kStopPoll{100};
 MainWindowOptions coreOptions(HeadlessPanelOptions options) {
     MainWindowOptions core;
     core.caption = std::move(options.caption);
-    core.windowClass = "VelloranHeadlessPanel";
+    core.windowClass = app::kHeadlessPanelClass;
     core.server = std::move(options.server);
     return core;
 }

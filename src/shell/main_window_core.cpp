@@ -95,5 +95,8 @@ void MainWindowCore::serverStartFailed() {
 void MainWindowCore::updaterStarted(int pid) {
     if (controlObserver_) controlObserver_->updaterStarted(pid);
 }
+void MainWindowCore::serverMissing(int pid, std::optional<int> exitCode, int signal) {
+    if (controlObserver_) controlObserver_->serverMissing(pid, exitCode, signal);
+}
 
 }  // namespace velloran::shell

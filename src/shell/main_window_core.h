@@ -6,6 +6,8 @@
 // it.
 #pragma once
 
+#include "app/server_interface.h"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -42,7 +44,7 @@ class MainWindowView {
 
 struct MainWindowOptions {
     std::string caption;  // the main window's title: [PropertySheet] "Title"
-    std::string windowClass = "VelloranMainWindow";
+    std::string windowClass = app::kMainWindowClass;
     ServerControlOptions server;
     // Timer 10 runs only when the language file's switch is 1; -1 reads it.
     int hideServerErrorPopup = -1;
@@ -92,6 +94,7 @@ class MainWindowCore : private ServerControlObserver {
     void serverStarted(int pid) override;
     void serverStartFailed() override;
     void updaterStarted(int pid) override;
+    void serverMissing(int pid, std::optional<int> exitCode, int signal) override;
 
     MainWindowOptions options_;
     ServerControlObserver* controlObserver_;

@@ -10,10 +10,12 @@ namespace {
 
 // A window of this title that has a child of this class with an empty text.
 std::optional<platform::WindowRef> windowWithEmptyChild(const char* title, const char* childClass) {
-    auto window = platform::findWindow({}, title);
-    if (!window) return std::nullopt;
-    if (!platform::findChildWindowWithText(*window, childClass, "")) return std::nullopt;
-    return window;
+    // Any window of that title whose child matches: the panel's own main
+    // window may carry the same title, and must not hide the pop-up.
+    for (const platform::WindowRef& window : platform::findWindows({}, title)) {
+        if (platform::findChildWindowWithText(window, childClass, "")) return window;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -27,8 +29,8 @@ PopupAction PopupCloser::tick() {
         return PopupAction::ClosedStatic;
     }
     if (auto fg = foreground_()) {
-        std::string title =
-            platform::toLower(platform::cutUtf8(fg->title, kForegroundTitleSize - 1));
+        std::string title = platform::toLower(platform::cutUtf8Characters(
+            platform::toValidUtf8(fg->title), kForegroundTitleSize - 1));
         if (title.find(kPopupForegroundMark) != std::string::npos) {
             platform::postMessage(*fg, platform::WM_QUIT, 0, 0);
             return PopupAction::QuitForeground;

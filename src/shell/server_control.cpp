@@ -30,6 +30,10 @@ ServerControl::~ServerControl() = default;
 
 std::unique_ptr<platform::Process> ServerControl::startServer() {
     platform::StartOptions start;  // this program's folder and environment, normal priority
+    if (!options_.serverLogFile.empty()) {
+        start.standardOutput = "/dev/null";
+        start.standardError = options_.serverLogFile;
+    }
     auto process = platform::Process::start(options_.serverCommandLine, start);
     if (observer_) {
         if (process)
@@ -58,6 +62,14 @@ void ServerControl::launch() {
 void ServerControl::watchdogTick() {
     reapEnded();
     if (!serverWindow()) {
+        if (observer_) {
+            if (!server_)
+                observer_->serverMissing(0, std::nullopt, 0);
+            else if (server_->running())
+                observer_->serverMissing(server_->pid(), std::nullopt, 0);
+            else
+                observer_->serverMissing(server_->pid(), server_->exitCode(), server_->endSignal());
+        }
         auto process = startServer();
         if (process) {
             if (server_) others_.push_back(std::move(server_));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ class ServerControlObserver {
     // A server process was started (by the launch, the watchdog or a rename).
     virtual void serverStarted(int /*pid*/) {}
     virtual void serverStartFailed() {}
+    // The watchdog found no server window and is about to start a new server:
+    // why. `exitCode` is set when the last server ended (`signal` then names
+    // the signal that ended it, 0 when it exited); nullopt when it still runs
+    // without a window (a hung server) or none was started.
+    virtual void serverMissing(int /*pid*/, std::optional<int> /*exitCode*/, int /*signal*/) {}
     virtual void updaterStarted(int /*pid*/) {}
 };
 
@@ -37,6 +43,10 @@ struct ServerControlOptions {
     std::string serverCommandLine;                               // "" = "VararAderav"
     std::chrono::milliseconds watchdogPeriod = kWatchdogPeriod;  // tests shorten it
     std::string liveUpdateFolder;                                // "" = app::LiveUpdateFolder()
+    // "" = the server writes to our standard output and error. Otherwise its
+    // standard error is appended to this file and its standard output (which
+    // repeats what it logs there itself) is discarded.
+    std::string serverLogFile;
 };
 
 class ServerControl {

@@ -84,8 +84,9 @@ TEST_F(StartupTest, FullSequenceAndShutdown) {
     app.setUi(&ui);
     EXPECT_FALSE(app.InitInstance());
     EXPECT_EQ(app.outcome(), StartOutcome::SheetClosed);
-    EXPECT_EQ(ui.calls, (std::vector<std::string>{"drop:HALMERIX", "sheet:HALMERIX:Media Server"}));
-    EXPECT_EQ(app.SheetCaption(), "Media Server");
+    EXPECT_EQ(ui.calls, (std::vector<std::string>{"drop:HALMERIX",
+                                                  "sheet:HALMERIX:Media Server Control Panel"}));
+    EXPECT_EQ(app.SheetCaption(), "Media Server Control Panel");
 
     // The server left running was asked to close.
     EXPECT_EQ(closesReceived(*server), 1);
@@ -199,14 +200,17 @@ TEST_F(StartupTest, BrandDecidesWhatIsShown) {
         std::vector<std::string> calls;
         const char* serverName;
     } cases[] = {
-        {"tavro", StartOutcome::SheetClosed, {"sheet:TAVRO:Media Server"}, "Tavro Media Server"},
+        {"tavro",
+         StartOutcome::SheetClosed,
+         {"sheet:TAVRO:Media Server Control Panel"},
+         "Tavro Media Server"},
         {"Halmerix",
          StartOutcome::SheetClosed,
-         {"drop:HALMERIX", "sheet:HALMERIX:Media Server"},
+         {"drop:HALMERIX", "sheet:HALMERIX:Media Server Control Panel"},
          "Halmerix Media Server"},
         {"cOrVaNtH",
          StartOutcome::SheetClosed,
-         {"drop:CORVANTH", "sheet:CORVANTH:Media Server"},
+         {"drop:CORVANTH", "sheet:CORVANTH:Media Server Control Panel"},
          "Media Server"},
         {"", StartOutcome::UnknownBrand, {}, ""},
         {"ACME", StartOutcome::UnknownBrand, {}, ""},
@@ -225,7 +229,7 @@ TEST_F(StartupTest, BrandDecidesWhatIsShown) {
         EXPECT_EQ(fs::exists(folder() / "ServerName.change"), *c.serverName != 0) << c.brand;
         EXPECT_EQ(readText(folder() / "ServerName.change"), c.serverName) << c.brand;
         // An unknown brand still ran every step up to the caption.
-        EXPECT_EQ(app.SheetCaption(), "Media Server") << c.brand;
+        EXPECT_EQ(app.SheetCaption(), "Media Server Control Panel") << c.brand;
         EXPECT_EQ(consumerValue("ServerExit", "ServerExitFlag"), "0") << c.brand;
         app.ExitInstance();
     }

@@ -24,8 +24,8 @@ namespace velloran::browser {
 namespace {
 
 using testing::BrowserTest;
-using testing::corpusFile;
 using testing::englishTexts;
+using testing::generatedFile;
 using testing::mp3File;
 using Lines = std::vector<std::string>;
 using Rows = std::vector<Lines>;
@@ -149,7 +149,7 @@ TEST_F(ListFillTest, AGroupListsItsTracksWhateverTheLetterCase) {
 }
 
 TEST_F(ListFillTest, ColumnsSwitchOnlyWhenTheKindChanges) {
-    put("Films/clip.avi", corpusFile("avi/small__AudioVideoInterleave.avi"));
+    put("Films/clip.avi", generatedFile("clip.avi"));
     put("Songs/a.mp3", mp3File("Alpha", "Ann", "First", "Jazz"));
     share("Films", "Films");
     share("Songs", "Songs");
@@ -316,11 +316,11 @@ TEST_F(ListFillTest, PlaylistsAloneListNoTracks) {
 }
 
 TEST_F(ListFillTest, VideoRowsShowTheirSubtitles) {
-    put("Films/film.avi", corpusFile("avi/small__AudioVideoInterleave.avi"));
+    put("Films/film.avi", generatedFile("clip.avi"));
     put("Films/film.srt");
     put("Films/film.lrc");
-    put("Films/other.avi", corpusFile("avi/exiftool__RIFF.avi"));
-    put("Films/deeper/skip.avi", corpusFile("avi/exiftool__RIFF.avi"));
+    put("Films/other.avi", generatedFile("clip.avi"));
+    put("Films/deeper/skip.avi", generatedFile("clip.avi"));
     share("Films", "Films");
     const Rows rows = selectPath({"Movie", "Folders", "Films"});
     // Only the folder's own videos, in title order.
@@ -341,7 +341,7 @@ TEST_F(ListFillTest, LongPathsAreKeptWhole) {
     // A shared folder's path past 255 bytes and a file's past 511 bytes.
     const std::string a(100, 'a'), b(100, 'b'), c(100, 'c'), d(100, 'd'), e(100, 'e');
     const std::string shared = a + "/" + b + "/" + c;
-    put(shared + "/" + d + "/" + e + "/picture.jpg", corpusFile("jpeg/exifsamples__Canon_40D.jpg"));
+    put(shared + "/" + d + "/" + e + "/picture.jpg", generatedFile("photo.jpg"));
     share(shared, "deep");
     ASSERT_GT(media(shared).size(), 255u);
     const Rows rows = selectPath({"Photo", "Folders", "deep", d, e});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/generated_media.h"
+
 #include "e2e/support/files.h"
 
 #include <sys/wait.h>
@@ -98,11 +100,11 @@ class BrowseCliTest : public ::testing::Test {
         put(music("Live/c.mp3"), mp3("Gamma", "ANN", "first", "rock"));
         put(music("party.m3u"), "#EXTM3U\n#EXTINF:1,Beta\nb.mp3\n  #EXTINF:1,Gamma\n" +
                                     music("Live/c.mp3").string() + "\n");
-        put(root_ / "media/Films/film.avi", slurp(VELLORAN_CORPUS_DIR "/avi/exiftool__RIFF.avi"));
+        put(root_ / "media/Films/film.avi", slurp(velloran::testmedia::generatedMedia("clip.avi")));
         put(root_ / "media/Films/film.srt");
         put(root_ / "media/Films/film.lrc");
         put(root_ / "media/Pictures/2019/c.jpg",
-            slurp(VELLORAN_CORPUS_DIR "/jpeg/exifsamples__Canon_40D.jpg"));
+            slurp(velloran::testmedia::generatedMedia("photo.jpg")));
     }
     void TearDown() override {
         std::error_code ec;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -90,7 +91,7 @@ class ServeTest : public ::testing::Test {
         std::string command = "/bin/sh -c \"exec '" VELLORAN_BIN_DIR
                               "/velloran-cli' serve --dir '" +
                               program_.string() + "' --watchdog-ms 500 " + extra + " >'" +
-                              out().string() + "' 2>&1 </dev/null\"";
+                              out().string() + "' 2>'" + err().string() + "' </dev/null\"";
         serve_ = Process::start(command);
         ASSERT_TRUE(serve_);
     }
@@ -101,7 +102,9 @@ class ServeTest : public ::testing::Test {
         return code ? *code : -1;
     }
     fs::path out() const { return root_ / "serve.out"; }
-    std::string output() const { return slurp(out()); }
+    fs::path err() const { return root_ / "serve.err"; }
+    // Standard output, then standard error.
+    std::string output() const { return slurp(out()) + slurp(err()); }
     std::string serverLog() const { return slurp(program_ / "VararAderav.log"); }
     std::string exitFlag() const {
         return velloran::platform::iniReadString((program_ / "consumer.ini").string(), "ServerExit",
@@ -128,6 +131,17 @@ TEST_F(ServeTest, WatchesTheServerAndRunsExitOnSigterm) {
     EXPECT_TRUE(waitUntil([&] { return count(serverLog(), "VararAderav: started") == 2; }))
         << serverLog() << output();
     EXPECT_TRUE(waitUntil(serverWindow));
+    // The restart says why, and every line says when.
+    EXPECT_EQ(count(output(), "server (pid " + std::to_string(pid) +
+                                  ") had ended (killed by signal 9 (Killed)); starting it again\n"),
+              1)
+        << output();
+    std::istringstream lines(slurp(out()));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.size() > 20 && line[4] == '-' && line[10] == ' ' && line[13] == ':' &&
+                    line[19] == ' ')
+            << line;
+    }
 
     EXPECT_EQ(stopServe(), 0);
     EXPECT_EQ(exitFlag(), "1");
@@ -171,6 +185,27 @@ TEST_F(ServeTest, PrintsTheServersReportsAndClosesItsPopups) {
     EXPECT_FALSE(serverWindow());
 }
 
+// A window that opened after the panel with the panel's title (a pop-up of
+// the same name) does not take the server's reports: they go to the panel's
+// main window.
+TEST_F(ServeTest, ReportsReachThePanelBesideAWindowOfTheSameTitle) {
+    startServe();
+    ASSERT_TRUE(waitUntil(serverWindow));
+    auto lookalike =
+        velloran::platform::WindowEndpoint::create("Serve Test Panel", "#32770", {{"Static", "x"}});
+    ASSERT_TRUE(lookalike);
+    velloran::platform::StartOptions options;
+    options.workingDirectory = program_.string();
+    auto reporter = Process::start(
+        "\"" + (program_ / "VararAderav").string() + "\" --report-only --announce 10.0.0.7 Den",
+        options);
+    ASSERT_TRUE(reporter);
+    EXPECT_EQ(reporter->wait(10s), 0);
+    EXPECT_TRUE(waitUntil([&] { return count(output(), "server announced: Den at 10.0.0.7\n"); }))
+        << output();
+    EXPECT_EQ(stopServe(), 0);
+}
+
 TEST_F(ServeTest, LeavesPopupsAloneWhenTheSwitchIsOff) {
     language(0);
     put(program_ / "VararAderav.script", "popup exe\n");
@@ -195,6 +230,17 @@ TEST_F(ServeTest, StartsTheUpdaterAtTheFirstCheckForTavro) {
         waitUntil([&] { return count(output(), "{\"event\":\"updater-started\",\"pid\":") == 1; }));
     EXPECT_TRUE(fs::exists(root_ / "platform/system/VararAderavDump/LiveUpdate/DADevava.exe"));
     EXPECT_EQ(stopServe(), 0);
+    // Standard output holds JSON lines only, each with its time; the
+    // server's own lines went to its log.
+    std::istringstream lines(slurp(out()));
+    int n = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        EXPECT_EQ(line.front(), '{') << line;
+        EXPECT_EQ(line.back(), '}') << line;
+        EXPECT_NE(line.find(",\"time\":\"20"), std::string::npos) << line;
+    }
+    EXPECT_GE(n, 3);
+    EXPECT_EQ(count(serverLog(), "VararAderav: started (pid "), 1);
 }
 
 TEST_F(ServeTest, EndsWithAClearErrorWithoutAKnownBrand) {

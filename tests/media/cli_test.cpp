@@ -1,4 +1,5 @@
 // velloran-cli probe and tags, run as a user runs them.
+#include "common/generated_media.h"
 #include "media/support/media_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -196,16 +197,28 @@ TEST_F(Cli, TagsChangesOnlyWhatItIsGivenAndSaysWhyItRefuses) {
     EXPECT_EQ(readAll(oddPath), odd);
 }
 
-TEST_F(Cli, EveryCorpusFileGoesThroughProbe) {
+// Every generated file, and every file of the shared corpus where it is
+// present, through one probe run: one JSON line each.
+TEST_F(Cli, EveryMediaFileGoesThroughProbe) {
     std::vector<std::string> args = {"probe"};
-    for (const auto& e : std::filesystem::recursive_directory_iterator(VELLORAN_CORPUS_DIR)) {
-        std::string rel = std::filesystem::relative(e.path(), VELLORAN_CORPUS_DIR).string();
-        if (e.is_regular_file() && rel.find('/') != std::string::npos && rel.rfind("raw/", 0))
-            args.push_back(e.path().string());
+    for (const auto& recipe : testmedia::recipes()) {
+        std::string path = testmedia::generatedMedia(recipe.name);
+        if (!path.empty()) args.push_back(path);
     }
-    ASSERT_GT(args.size(), 500u);
+    ASSERT_EQ(args.size(), testmedia::recipes().size() + 1);
+    const bool corpus = testmedia::corpusPresent();
+    if (corpus) {
+        const std::string root = testmedia::corpusDir();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            std::string rel = std::filesystem::relative(e.path(), root).string();
+            if (e.is_regular_file() && rel.find('/') != std::string::npos && rel.rfind("raw/", 0))
+                args.push_back(e.path().string());
+        }
+        ASSERT_GT(args.size(), 500u);
+    }
     CliRun r = cli(dir, args);
-    EXPECT_EQ(r.exitCode, 1);  // some corpus files are no media at all
+    // Every generated file is media; some corpus files are no media at all.
+    EXPECT_EQ(r.exitCode, corpus ? 1 : 0) << r.err;
     auto out = lines(r.out);
     ASSERT_EQ(out.size(), args.size() - 1) << r.err;
     for (size_t i = 0; i < out.size(); ++i) {

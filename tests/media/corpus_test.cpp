@@ -1,6 +1,7 @@
 // Every file of the shared corpus through the parsers, and the audio values
 // compared with what established tools read from the same files. Where our
 // rules give a different value on purpose, corpus_differences.tsv says so.
+#include "common/generated_media.h"
 #include "media/extract.h"
 #include "media/parsers.h"
 #include "media/support/corpus_reference.h"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-const std::string kCorpus = VELLORAN_CORPUS_DIR;
+const std::string kCorpus = testmedia::corpusDir();
 
 using Row = ReferenceRow;
 
@@ -59,6 +60,7 @@ std::vector<std::string> corpusFiles() {
 }
 
 TEST(Corpus, EveryFileThroughEveryParserAndTheProbe) {
+    VELLORAN_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files = corpusFiles();
     ASSERT_GT(files.size(), 500u);
     for (const std::string& rel : files) {
@@ -90,10 +92,11 @@ TEST(Corpus, EveryFileThroughEveryParserAndTheProbe) {
 }
 
 TEST(Corpus, AudioValuesAgreeWithTheReferenceTools) {
+    VELLORAN_SKIP_WITHOUT_CORPUS();
     const auto reference =
         readReference([](const Row& row) { return row.at("tool") == "ffprobe+exiftool"; });
     const auto differences =
-        readDifferences(std::string(VELLORAN_TESTS_DIR) + "/media/corpus_differences.tsv");
+        readDifferences(std::string(VELLORAN_TESTS_DIR "/media/corpus_differences.tsv"));
     const std::set<std::string> families = {"mp3", "mpa", "wav", "aiff", "ac3", "ogg", "asf"};
     int compared = 0;
     for (const auto& [rel, row] : reference) {

@@ -74,6 +74,24 @@ TEST_F(Ini, ReadStringCases) {
     }
 }
 
+// Buffers count characters, as the wide buffers of the original lookup do: a
+// German or Japanese text keeps as many letters as an English one, and a cut
+// never splits a character.
+TEST_F(Ini, LimitsCountCharactersNotBytes) {
+    std::string german, japanese;
+    for (int i = 0; i < 100; ++i) german += "\xC3\xA4";       // ä, 2 bytes each
+    for (int i = 0; i < 40; ++i) japanese += "\xE6\x97\xA5";  // 日, 3 bytes each
+    writeBytes(dir.file("texts.ini"), "[T]\nDe=" + german + "\nJa=" + japanese +
+                                          "\nMixed=a\xF0\x9F\x8E\xB5"
+                                          "b\n");
+    EXPECT_EQ(iniReadString(dir.file("texts.ini"), "T", "De", "", 80), german.substr(0, 79 * 2));
+    EXPECT_EQ(iniReadString(dir.file("texts.ini"), "T", "Ja", "", 80), japanese);
+    EXPECT_EQ(iniReadString(dir.file("texts.ini"), "T", "Ja", "", 11), japanese.substr(0, 30));
+    EXPECT_EQ(iniReadString(dir.file("texts.ini"), "T", "Mixed", "", 3), "a\xF0\x9F\x8E\xB5");
+    EXPECT_EQ(iniReadString(dir.file("texts.ini"), "T", "Absent", "\xC3\xA4\xC3\xB6\xC3\xBC", 3),
+              "\xC3\xA4\xC3\xB6");
+}
+
 TEST_F(Ini, ReadIntCases) {
     struct Case {
         const char* key;

@@ -1,6 +1,8 @@
 // The pop-up closer against real pop-ups opened by the stand-in server.
 #include "shell/popup_closer.h"
 
+#include "app/server_interface.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/process.h"
@@ -81,6 +83,30 @@ TEST(PopupCloser, OneRulePerTickInOrderAndOtherWindowsAreLeftAlone) {
     EXPECT_EQ(closer.tick(), PopupAction::None);
 }
 
+// A main window that carries a pop-up's title (an older caption was "Media
+// Server") does not hide the pop-up: every window of the title is looked at,
+// and the one with the matching child is closed.
+TEST(PopupCloser, AWindowOfTheSameTitleDoesNotHideThePopup) {
+    testing::ProgramFolder folder;
+    auto popup = platform::WindowEndpoint::create("Media Server", "#32770",
+                                                  {{"RichEdit20W", ""}, {"Button", "OK"}});
+    ASSERT_TRUE(popup);
+    auto panel = platform::WindowEndpoint::create("Media Server", app::kMainWindowClass);
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(platform::findWindow({}, "Media Server")->id, panel->ref().id);
+    ASSERT_EQ(platform::findWindows({}, "Media Server").size(), 2u);
+    PopupCloser closer([] { return std::optional<platform::WindowRef>(); });
+    EXPECT_EQ(closer.tick(), PopupAction::ClosedRichEdit);
+    bool closed = false;
+    popup->dispatchOne(
+        [&](const platform::WindowMessage& m) {
+            closed = m.msg == platform::WM_CLOSE;
+            return int64_t(0);
+        },
+        1s);
+    EXPECT_TRUE(closed);
+}
+
 TEST(PopupCloser, AnyEmptyChildOfTheClassCounts) {
     testing::ProgramFolder folder;
     auto popup = platform::WindowEndpoint::create(
@@ -105,6 +131,26 @@ TEST(PopupCloser, ForegroundTitleMatchesInAnyLetterCase) {
         },
         1s);
     EXPECT_TRUE(quit);
+}
+
+// The title is read up to 2047 characters, however many bytes they take: a
+// long title in Japanese still shows the mark past its 2047th byte.
+TEST(PopupCloser, ForegroundTitleLimitCountsCharacters) {
+    testing::ProgramFolder folder;
+    std::string prefix;
+    for (int i = 0; i < 1000; ++i) prefix += "\xE6\x97\xA5";  // 3000 bytes, 1000 characters
+    auto seen = platform::WindowEndpoint::create(prefix + "Vararaderav.exe - Error", "#32770");
+    ASSERT_TRUE(seen);
+    PopupCloser closer([&] { return std::optional<platform::WindowRef>(seen->ref()); });
+    EXPECT_EQ(closer.tick(), PopupAction::QuitForeground);
+
+    // Past 2047 characters the mark is cut off and the window left alone.
+    std::string longer;
+    for (int i = 0; i < 2047; ++i) longer += "\xC3\xA9";
+    auto unseen = platform::WindowEndpoint::create(longer + "Vararaderav.exe - Error", "#32770");
+    ASSERT_TRUE(unseen);
+    PopupCloser other([&] { return std::optional<platform::WindowRef>(unseen->ref()); });
+    EXPECT_EQ(other.tick(), PopupAction::None);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "catalogue/scan/scan_jobs.h"
 
+#include "catalogue/db/writer_lock.h"
+
 #include "app/folders.h"
 #include "app/process_flags.h"
 #include "catalogue/db/bulk_writes.h"
@@ -136,9 +138,17 @@ void ScanJobs::run(const Request& request, bool& released) {
     }
     app::CatalogueIdle.store(0);
 
-    // 3. The work, on one connection with flushes off, in batches.
+    // 3. The work, on one connection with flushes off, in batches; no other
+    //    program writes the catalogue until the publish is done.
     JobSummary summary;
-    {
+    db::WriterLock writer;
+    if (!writer.held()) {
+        std::printf("scan job: the catalogue's writer lock %s cannot be taken\n",
+                    db::kWriterLockFile);
+        CancelFlag.store(1);
+        summary.writeFailed = true;
+    }
+    if (writer.held()) {
         db::SqliteDb db;
         if (db::openWorkingCatalogue(db) == 0) db::prepareForBulkWrites(db);
         ScanEnvironment env;
@@ -162,10 +172,20 @@ void ScanJobs::run(const Request& request, bool& released) {
         summary.notice = std::exchange(notice_, {});
         summary.unreachable = std::exchange(unreachable_, {});
         db.close();  // everything committed before the file is copied
+        if (scanner.writeFailed()) {
+            // A batch that did not commit (a full disk, an I/O error) leaves
+            // the working copy short of rows: it is not published, the
+            // published file is taken back as for a cancelled job.
+            std::printf(
+                "scan job: the working copy could not be written; the catalogue is "
+                "left as it was\n");
+            summary.writeFailed = true;
+            CancelFlag.store(1);
+        }
     }
 
     // 4. Publish, or take the published file back when cancelled.
-    summary.cancelled = CancelFlag.load() != 0;
+    summary.cancelled = CancelFlag.load() != 0 && !summary.writeFailed;
     PublishToObserver publishObserver(observer);
     summary.publishResult = publish::publishCatalogue(CancelFlag, &publishObserver);
 

@@ -45,6 +45,9 @@ struct JobSummary {
     long folders = 0;
     long leftOut = 0;  // entries left out for a reason listed in errorinfo
     bool cancelled = false;
+    // The working copy could not be written (a batch did not commit): the
+    // published file was taken back, nothing of the job is published.
+    bool writeFailed = false;
     int publishResult = 0;  // 0 published (or taken back), 1 the copy failed
     // Something the user must be told once with the job's end ("" none): the
     // upgrade's word that the old catalogue could not be read.

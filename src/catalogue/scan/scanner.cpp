@@ -56,7 +56,7 @@ void Scanner::endBatch() {
     if (queue_) queue_->pushAll(pending_);
     queue_.reset();  // runs what is queued
     if (!batch_) return;
-    batch_->commit();
+    if (batch_->commit() != 0) writeFailed_ = true;
     batch_.reset();
 }
 
@@ -73,7 +73,7 @@ void Scanner::write(std::function<void()> operation) {
 
 void Scanner::wrote() {
     if (batch_ && ++batchWrites_ >= kBatchRows) {
-        batch_->commitAndBegin();
+        if (batch_->commitAndBegin() != 0) writeFailed_ = true;
         batchWrites_ = 0;
     }
 }

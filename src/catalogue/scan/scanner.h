@@ -61,6 +61,8 @@ class Scanner {
     void beginBatch();
     // Waits for the queued writes and commits the open batch (if any).
     void endBatch();
+    // True once a batch failed to commit: rows of the job are missing.
+    bool writeFailed() const { return writeFailed_; }
     static constexpr int kBatchRows = 32768;
     // Folders deeper than this below the walk's start are left out.
     static constexpr size_t kMaxDepth = 128;
@@ -113,6 +115,7 @@ class Scanner {
     ScanEnvironment env_;
     std::unique_ptr<db::SqliteTransaction> batch_;
     int batchWrites_ = 0;
+    std::atomic<bool> writeFailed_{false};  // set on the writer thread
     std::unique_ptr<WriteQueue> queue_;
     std::vector<std::function<void()>> pending_;  // not yet handed to the writer
     static constexpr size_t kHandOver = 128;

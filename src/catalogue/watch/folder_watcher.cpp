@@ -1,5 +1,6 @@
 #include "catalogue/watch/folder_watcher.h"
 
+#include "catalogue/db/writer_lock.h"
 #include "catalogue/publish/publish.h"
 #include "platform/atomic_file.h"
 #include "platform/dir.h"
@@ -176,6 +177,10 @@ void FolderWatcher::take(const platform::ChangeBatch& batch,
 }
 
 ChangeSet FolderWatcher::applyBurst(const ChangeSet& set, const std::vector<std::string>& watched) {
+    // Another program (a velloran-cli command) may be writing the working
+    // copy: the burst waits for its publish, and holds the lock to its own.
+    db::WriterLock writer({}, [this] { return stopping_.load(); });
+    if (!writer.held()) return set;
     ApplyResult result = applyChanges(set, watched, env_, stopping_);
     if (!result.opened) return result.left;
     applied_ += result.applied;

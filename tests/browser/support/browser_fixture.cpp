@@ -1,5 +1,7 @@
 #include "browser_fixture.h"
 
+#include "common/generated_media.h"
+
 #include "app/folders.h"
 #include "app/scan_type_list.h"
 #include "catalogue/db/catalogue_files.h"
@@ -61,8 +63,9 @@ std::string mp3File(const std::string& title, const std::string& artist, const s
     return out;
 }
 
-std::string corpusFile(const std::string& relative) {
-    return readBytes(std::string(VELLORAN_CORPUS_DIR) + "/" + relative);
+std::string generatedFile(const std::string& name) {
+    const std::string path = testmedia::generatedMedia(name);
+    return path.empty() ? std::string() : readBytes(path);
 }
 
 std::shared_ptr<const app::MediaFilesTexts> englishTexts() {

@@ -27,8 +27,8 @@ std::string mp3File(const std::string& title = {}, const std::string& artist = {
                     const std::string& album = {}, const std::string& genre = {},
                     const std::string& year = {});
 
-// A file of the shared corpus.
-std::string corpusFile(const std::string& relative);
+// A file made by a real encoder (see common/generated_media.h).
+std::string generatedFile(const std::string& name);
 
 // The shipped English language file's texts.
 std::shared_ptr<const app::MediaFilesTexts> englishTexts();

@@ -3,6 +3,7 @@
 #include "catalogue/scan/scan_fixture.h"
 #include "catalogue/videoindex/index_naming.h"
 #include "catalogue/videoindex/video_index.h"
+#include "common/generated_media.h"
 
 #include <chrono>
 
@@ -65,8 +66,8 @@ class VideoIndexTest : public ProgramFolderTest {
 };
 
 TEST_F(VideoIndexTest, PassRunsTheIndexerOncePerMpegVideo) {
-    fs::copy_file(VELLORAN_CORPUS_DIR "/mpeg-ps/gomediainfo__sample.mpg", media("a.mpg"));
-    fs::copy_file(VELLORAN_CORPUS_DIR "/mpeg-ps/gomediainfo__sample.vob", media("b.VOB"));
+    fs::copy_file(velloran::testmedia::generatedMedia("clip-mpeg2.mpg"), media("a.mpg"));
+    fs::copy_file(velloran::testmedia::generatedMedia("clip.vob"), media("b.VOB"));
     put("c.avi");
     put("done.mpeg");
     catalogue();

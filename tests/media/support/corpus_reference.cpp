@@ -1,5 +1,7 @@
 #include "media/support/corpus_reference.h"
 
+#include "common/generated_media.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +35,7 @@ std::string unescape(const std::string& v) {
 
 std::map<std::string, ReferenceRow> readReference(
     const std::function<bool(const ReferenceRow&)>& take) {
-    std::ifstream in(VELLORAN_CORPUS_DIR "/REFERENCE.tsv");
+    std::ifstream in(testmedia::corpusDir() + "/REFERENCE.tsv");
     std::string line;
     std::getline(in, line);
     const std::vector<std::string> header = splitTabs(line);

@@ -2,6 +2,7 @@
 // established tools read from the same files, for the fields our rules define
 // as they do. picture_video_differences.tsv lists each place where our rules
 // give another value on purpose, with the reason.
+#include "common/generated_media.h"
 #include "media/media_file.h"
 #include "media/parsers.h"
 #include "media/support/corpus_reference.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kCorpus = VELLORAN_CORPUS_DIR;
+const std::string kCorpus = testmedia::corpusDir();
 
 using Row = test::ReferenceRow;
 
@@ -37,11 +38,12 @@ std::string trimmed(std::string s) {
 }
 
 TEST(CorpusValues, PicturesAndVideosAgreeWithTheReferenceTools) {
+    VELLORAN_SKIP_WITHOUT_CORPUS();
     // The primary row of each file (ffprobe for audio and video, exiftool for pictures).
     const auto rows =
         test::readReference([](const Row& row) { return row.at("tool") != "mediainfo"; });
-    const auto known = test::readDifferences(std::string(VELLORAN_TESTS_DIR) +
-                                             "/media/video/picture_video_differences.tsv");
+    const auto known = test::readDifferences(
+        std::string(VELLORAN_TESTS_DIR "/media/video/picture_video_differences.tsv"));
     std::set<std::string> usedDifferences;
     int compared = 0;
     for (const auto& [rel, row] : rows) {
