@@ -181,9 +181,14 @@ def main():
               ("Rock/two.mp3", "Two", "Bob", "First", "Rock", 4, 440),
               ("Jazz/three.mp3", "Three", "Ann", "Second", "Jazz", 5, 550),
               ("Jazz/four.mp3", "Four", "Cid", "Second", "Jazz", 2, 660),
-              ("Jazz/long.mp3", "Long", "Cid", "Second", "Jazz", 900, 220)]
+              ("Jazz/long.mp3", "Long", "Cid", "Second", "Jazz", 40, 220)]
     for rel, title, artist, album, genre, seconds, freq in tracks:
         make_mp3(os.path.join(media, rel), title, artist, album, genre, seconds, freq)
+    # A large file for the transfer reports: far more than the sockets' buffers
+    # take at once, so the transfer runs while the client reads.
+    with open(os.path.join(media, "Jazz", "big.mp3"), "wb") as f:
+        for _ in range(64):
+            f.write(os.urandom(1 << 20))
     with open(os.path.join(media, "party.m3u"), "w") as f:
         f.write(os.path.join(media, "Rock/one.mp3") + "\n/etc/passwd\n../../../../etc/shadow\n")
 
@@ -224,14 +229,14 @@ def main():
             if not check("Result" in page, "a page of All Tracks: %s" % page):
                 break
             items = list(didl(page))
-            check(int(page["TotalMatches"]) == 5 and int(page["NumberReturned"]) == len(items),
+            check(int(page["TotalMatches"]) == 6 and int(page["NumberReturned"]) == len(items),
                   "counts of a page: %s" % page)
             seen += items
             start += len(items)
             if not items or start >= int(page["TotalMatches"]):
                 break
         check(sorted(e.findtext("dc:title", namespaces=NS) for e in seen) ==
-              sorted(t[1] for t in tracks), "All Tracks by pages: %s" %
+              sorted([t[1] for t in tracks] + ["big.mp3"]), "All Tracks by pages: %s" %
               [e.findtext("dc:title", namespaces=NS) for e in seen])
         one = next(e for e in seen if e.findtext("dc:title", namespaces=NS) == "One")
         check(one.findtext("upnp:artist", namespaces=NS) == "Ann" and
@@ -288,20 +293,19 @@ def main():
               (status, headers))
 
         # A transfer as the panel sees it: rising positions, then its end.
-        long = next(e for e in seen if e.findtext("dc:title", namespaces=NS) == "Long")
-        long_size = os.path.getsize(os.path.join(media, "Jazz/long.mp3"))
-        # Large enough (14 MB) that the sockets' buffers cannot take it at once.
-        run("curl", "-s", "-o", "/dev/null", "--limit-rate", "3M", long.find("d:res", NS).text,
-            timeout=60)
+        big = next(e for e in seen if e.findtext("dc:title", namespaces=NS) == "big.mp3")
+        big_size = os.path.getsize(os.path.join(media, "Jazz/big.mp3"))
+        run("curl", "-s", "-o", "/dev/null", "--limit-rate", "16M", big.find("d:res", NS).text,
+            timeout=120)
 
         def transfer_ended():
             rows = [e for e in serve.events() if e.get("event") == "client" and
-                    e.get("file", "").endswith("long.mp3")]
+                    e.get("file", "").endswith("big.mp3")]
             return rows if rows and rows[-1].get("status") != "Playing" else None
         rows = wait_for(transfer_ended, 15)
         positions = [int(r["position"]) for r in rows or []]
         check(len(positions) >= 3 and positions == sorted(positions) and
-              positions[-1] == long_size and rows[-1]["address"] == "127.0.0.1",
+              positions[-1] == big_size and rows[-1]["address"] == "127.0.0.1",
               "transfer reports: %s" % rows)
 
         # A peer server on the same network is reported, once, and its leaving.
