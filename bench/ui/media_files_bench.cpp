@@ -13,7 +13,7 @@
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
-#include "media_tree.h"
+#include "bench_folder.h"
 #include "ui/browser/file_list_model.h"
 #include "ui/browser/media_files_page.h"
 
@@ -156,23 +156,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    fs::path tree = fs::path(work) / ("tree-" + std::to_string(albums));
-    fs::path complete = fs::path(work) / ("tree-" + std::to_string(albums) + ".complete");
-    if (!fs::exists(complete)) {
-        fs::remove_all(tree);
-        bench::TreeStats stats = bench::generateTree(tree.string(), albums);
-        std::ofstream(complete) << stats.files << "\n";
-    }
-    fs::path program = fs::path(work) / "program";
-    fs::remove_all(program);
-    fs::create_directories(program);
-    fs::current_path(program);
-    app::setConfigurationForTesting(
-        "", std::string(VELLORAN_RES_DIR) + "/language/language_configure00.ini", "TAVRO");
-    app::ResetScanTypeList();
-    catalogue::db::ensurePublishedCatalogue();
-    catalogue::publish::takeBackPublishedCatalogue();
-    catalogue::db::ensureSubfolderIsEmpty();
+    const fs::path tree = bench::ensureTree(work, albums);
+    bench::enterFreshProgramFolder(fs::path(work) / "program", "TAVRO");
     {
         catalogue::scan::SharedFolderList list;
         catalogue::scan::JobContext context;

@@ -10,7 +10,7 @@
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
-#include "media_tree.h"
+#include "bench_folder.h"
 #include "ui/catalogue/shared_folder_page.h"
 
 #include <QApplication>
@@ -99,23 +99,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    fs::path tree = fs::path(work) / ("tree-" + std::to_string(albums));
-    fs::path complete = fs::path(work) / ("tree-" + std::to_string(albums) + ".complete");
-    if (!fs::exists(complete)) {
-        fs::remove_all(tree);
-        bench::TreeStats stats = bench::generateTree(tree.string(), albums);
-        std::ofstream(complete) << stats.files << "\n";
-    }
-    fs::path program = fs::path(work) / "program-shared-folder";
-    fs::remove_all(program);
-    fs::create_directories(program);
-    fs::current_path(program);
-    app::setConfigurationForTesting(
-        "", std::string(VELLORAN_RES_DIR) + "/language/language_configure00.ini", "HALMERIX");
-    app::ResetScanTypeList();
-    catalogue::db::ensurePublishedCatalogue();
-    catalogue::publish::takeBackPublishedCatalogue();
-    catalogue::db::ensureSubfolderIsEmpty();
+    const fs::path tree = bench::ensureTree(work, albums);
+    bench::enterFreshProgramFolder(fs::path(work) / "program-shared-folder", "HALMERIX");
     catalogue::scan::SharedFolderList list;
     catalogue::scan::NoWatcher noWatcher;
     catalogue::scan::ScanJobs headless({&list, &noWatcher, nullptr, nullptr, {}, {}});
