@@ -1,5 +1,7 @@
 #include "bench_folder.h"
 
+#include <time.h>
+
 #include <fstream>
 
 #include "app/configuration.h"
@@ -35,6 +37,12 @@ void enterFreshProgramFolder(const fs::path& program, const std::string& brand) 
     catalogue::db::ensurePublishedCatalogue();
     catalogue::publish::takeBackPublishedCatalogue();
     catalogue::db::ensureSubfolderIsEmpty();
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 }  // namespace bench

@@ -15,4 +15,8 @@ std::filesystem::path ensureTree(const std::filesystem::path& work, int albums);
 // brand, the default scan types and an empty catalogue taken back for work.
 void enterFreshProgramFolder(const std::filesystem::path& program, const std::string& brand);
 
+// The CPU time the calling thread has used, in ms: a wall-clock gap on a
+// loaded machine is mostly waiting for a CPU, not work of ours.
+double threadCpuMs();
+
 }  // namespace bench

@@ -38,14 +38,6 @@ using namespace velloran;
 
 namespace {
 
-// The CPU time the calling thread has used, in ms: a wall-clock gap on a
-// loaded machine is mostly waiting for a CPU, not work of ours.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 struct Run {
     double firstRowMs = 0;
     double doneMs = 0;
@@ -100,26 +92,26 @@ Run selectAllTracks(ui::CMyMediaDisplayPage& page, int sortColumn) {
             done = true;
         });
     std::vector<double> gaps;
-    double cpuAtTick = threadCpuMs();
+    double cpuAtTick = bench::threadCpuMs();
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        const double cpu = threadCpuMs();
+        const double cpu = bench::threadCpuMs();
         run.longestWorkMs = std::max(run.longestWorkMs, cpu - cpuAtTick);
         cpuAtTick = cpu;
         sinceTick.start();
     });
     clock.start();
-    cpuAtTick = threadCpuMs();
+    cpuAtTick = bench::threadCpuMs();
     sinceTick.start();
     ticker.start();
     tree->setCurrentItem(all);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     ticker.stop();
-    run.longestWorkMs = std::max(run.longestWorkMs, threadCpuMs() - cpuAtTick);
+    run.longestWorkMs = std::max(run.longestWorkMs, bench::threadCpuMs() - cpuAtTick);
     run.ticks = static_cast<int>(gaps.size());
     QObject::disconnect(c1);
     QObject::disconnect(c2);

@@ -31,12 +31,6 @@ using namespace velloran;
 
 namespace {
 
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 struct Run {
     double doneMs = 0;
     double longestGapMs = 0;
@@ -52,27 +46,27 @@ Run refreshAllOnThePage(ui::SharedFolderPage& page) {
     auto finished =
         QObject::connect(&page, &ui::SharedFolderPage::scanJobFinished, [&] { done = true; });
     std::vector<double> gaps;
-    double cpuAtTick = threadCpuMs();
+    double cpuAtTick = bench::threadCpuMs();
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        const double cpu = threadCpuMs();
+        const double cpu = bench::threadCpuMs();
         run.longestWorkMs = std::max(run.longestWorkMs, cpu - cpuAtTick);
         cpuAtTick = cpu;
         sinceTick.start();
     });
     clock.start();
     sinceTick.start();
-    cpuAtTick = threadCpuMs();
+    cpuAtTick = bench::threadCpuMs();
     ticker.start();
     page.refreshAllButton()->click();
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.doneMs = clock.nsecsElapsed() / 1e6;
     ticker.stop();
-    run.longestWorkMs = std::max(run.longestWorkMs, threadCpuMs() - cpuAtTick);
+    run.longestWorkMs = std::max(run.longestWorkMs, bench::threadCpuMs() - cpuAtTick);
     QObject::disconnect(finished);
     std::sort(gaps.begin(), gaps.end());
     run.ticks = static_cast<int>(gaps.size());

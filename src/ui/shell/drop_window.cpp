@@ -126,9 +126,11 @@ Qt::DropAction DropWindow::dropAction(shell::DragPhase phase, bool text, bool ct
     return Qt::IgnoreAction;
 }
 
-void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const Qt::DropAction action = dropAction(shell::DragPhase::Enter, offersText(event->mimeData()),
-                                             event->modifiers() & Qt::ControlModifier);
+// Entering and moving over the window get the same answer for their phase
+// (a drag-enter event is a drag-move event).
+static void answerDrag(QDragMoveEvent* event, shell::DragPhase phase) {
+    const Qt::DropAction action = DropWindow::dropAction(phase, offersText(event->mimeData()),
+                                                         event->modifiers() & Qt::ControlModifier);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -137,15 +139,12 @@ void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
     event->accept();
 }
 
+void DropWindow::dragEnterEvent(QDragEnterEvent* event) {
+    answerDrag(event, shell::DragPhase::Enter);
+}
+
 void DropWindow::dragMoveEvent(QDragMoveEvent* event) {
-    const Qt::DropAction action = dropAction(shell::DragPhase::Over, offersText(event->mimeData()),
-                                             event->modifiers() & Qt::ControlModifier);
-    if (action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
+    answerDrag(event, shell::DragPhase::Over);
 }
 
 void DropWindow::dropEvent(QDropEvent* event) {

@@ -50,12 +50,16 @@ TEST(DropWindow, DragFeedbackFollowsTextAndCtrl) {
                               c.modifiers);
         QApplication::sendEvent(window.get(), &enter);
         EXPECT_EQ(enter.isAccepted(), c.enterAccepted) << c.text << int(c.modifiers);
-        if (c.enterAccepted) EXPECT_EQ(enter.dropAction(), c.enter);
+        if (c.enterAccepted) {
+            EXPECT_EQ(enter.dropAction(), c.enter);
+        }
         QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
                             c.modifiers);
         QApplication::sendEvent(window.get(), &move);
         EXPECT_EQ(move.isAccepted(), c.moveAccepted) << c.text << int(c.modifiers);
-        if (c.moveAccepted) EXPECT_EQ(move.dropAction(), c.move);
+        if (c.moveAccepted) {
+            EXPECT_EQ(move.dropAction(), c.move);
+        }
     }
 }
 
