@@ -5,6 +5,9 @@
 #include "media/extract.h"
 #include "media/parsers.h"
 
+#include <array>
+#include <iterator>
+
 namespace velloran::media {
 
 namespace {
@@ -37,6 +40,30 @@ Group sizeClass(uint64_t size) {
     return kVideo;
 }
 
+// The stages with every name resolved to its table entry, once: a scan
+// probes every file it meets.
+struct ResolvedStage {
+    const ParserEntry* groups[kGroupCount][5] = {};  // null-ended
+};
+
+const ResolvedStage* resolvedStages() {
+    static const auto resolved = [] {
+        std::array<ResolvedStage, std::size(kStages)> out{};
+        for (size_t s = 0; s < std::size(kStages); ++s) {
+            for (int g = 0; g < kGroupCount; ++g) {
+                size_t n = 0;
+                for (const char* name : kStages[s].groups[g]) {
+                    if (!name) break;
+                    const ParserEntry* p = findParser(name);
+                    if (p && p->parse) out[s].groups[g][n++] = p;
+                }
+            }
+        }
+        return out;
+    }();
+    return resolved.data();
+}
+
 }  // namespace
 
 int ProbeMediaFile(MediaInfo* info, MediaFile* file, const char** parserName) {
@@ -45,7 +72,9 @@ int ProbeMediaFile(MediaInfo* info, MediaFile* file, const char** parserName) {
     uint64_t size = 0;
     if (!file->size(size)) return kParseReadError;
     const Group first = sizeClass(size);
-    for (const Stage& stage : kStages) {
+    const ResolvedStage* stages = resolvedStages();
+    for (size_t s = 0; s < std::size(kStages); ++s) {
+        const ResolvedStage& stage = stages[s];
         bool tried[kGroupCount] = {};
         for (int pass = 0; pass < kGroupCount; ++pass) {
             int g = first;
@@ -54,10 +83,8 @@ int ProbeMediaFile(MediaInfo* info, MediaFile* file, const char** parserName) {
                 while (g < kGroupCount && tried[g]) ++g;
             }
             tried[g] = true;
-            for (const char* name : stage.groups[g]) {
-                if (!name) break;
-                const ParserEntry* p = findParser(name);
-                if (!p || !p->parse) continue;
+            for (const ParserEntry* p : stage.groups[g]) {
+                if (!p) break;
                 if (!file->seek(0)) return kParseReadError;
                 if (p->parse(info, file, 0) >= 0) {
                     if (parserName) *parserName = p->name;
