@@ -71,12 +71,20 @@ void parseFamily(media::MediaKind kind, const uint8_t* data, size_t size) {
             media::FreeMediaInfo(&info);
         }
     }
+}
+
+void probe(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
     media::MediaInfo info;
     media::InitMediaInfo(&info);
     media::MediaFile file(bytes);
-    int code = media::ProbeMediaFile(&info, &file);
+    const char* parser = nullptr;
+    int code = media::ProbeMediaFile(&info, &file, &parser);
     if (code != 0 && code != -1) fail("probe code out of range", "ProbeMediaFile");
-    checkRecord(info, "ProbeMediaFile");
+    if ((code == 0) != (parser != nullptr))
+        fail("a parser named exactly on success", "ProbeMediaFile");
+    if (file.tell() != 0) fail("file not left at the start", "ProbeMediaFile");
+    checkRecord(info, parser ? parser : "ProbeMediaFile");
 }
 
 void rewriteTag(const uint8_t* data, size_t size) {

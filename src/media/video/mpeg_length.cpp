@@ -3,9 +3,8 @@
 #include "media/media_info.h"
 
 #include <algorithm>
-#include <new>
 #include <string_view>
-#include <vector>
+#include <iterator>
 
 namespace velloran::media {
 
@@ -48,16 +47,10 @@ bool ptsValue(const ByteReader& b, size_t k, uint64_t& pts) {
     return true;
 }
 
-int loadBlock(MediaFile& file, uint64_t pos, size_t n, std::vector<uint8_t>& out) {
-    try {
-        out.resize(n);
-    } catch (const std::bad_alloc&) {
-        return kParseNoMemory;
-    }
-    size_t got = file.readAt(pos, out.data(), n);
-    if (got == 0) return kParseReadError;
-    out.resize(got);
-    return kParseOk;
+// Loads `n` bytes at `pos` into `block`: 0, or the parser's code.
+int loadBlock(FileWindow& block, uint64_t pos, size_t n) {
+    if (block.load(pos, n) != 0) return kParseOk;
+    return block.outOfMemory() ? kParseNoMemory : kParseReadError;
 }
 
 }  // namespace
@@ -116,17 +109,17 @@ int64_t mpegLengthSeconds(const MpegHead& head, const MpegTail& tailIn) {
 int readMpegLength(MediaFile& file, uint64_t start, uint64_t fileSize, int64_t& seconds) {
     seconds = 0;
     if (start >= fileSize) return kParseReadError;
-    std::vector<uint8_t> block;
+    FileWindow block(file, std::max(kMpegHeadBlock, std::end(kMpegTailBlocks)[-1]));
     // A file shorter than a block is read whole.
     int code =
-        loadBlock(file, start, size_t(std::min<uint64_t>(kMpegHeadBlock, fileSize - start)), block);
+        loadBlock(block, start, size_t(std::min<uint64_t>(kMpegHeadBlock, fileSize - start)));
     if (code != kParseOk) return code;
-    const MpegHead head = scanMpegHead(ByteReader(block.data(), block.size()));
+    const MpegHead head = scanMpegHead(block.bytes());
     for (size_t tailSize : kMpegTailBlocks) {
         const uint64_t n = std::min<uint64_t>(tailSize, fileSize);
-        code = loadBlock(file, fileSize - n, size_t(n), block);
+        code = loadBlock(block, fileSize - n, size_t(n));
         if (code != kParseOk) return code;
-        seconds = mpegLengthSeconds(head, scanMpegTail(ByteReader(block.data(), block.size())));
+        seconds = mpegLengthSeconds(head, scanMpegTail(block.bytes()));
         if (seconds > 0 || n == fileSize) break;  // found, or the tail cannot grow
     }
     return kParseOk;
