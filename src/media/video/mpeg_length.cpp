@@ -136,10 +136,16 @@ MpegHead scanTransportHead(const ByteReader& block, size_t packetSize, const Mpe
         if (!isVideoStreamId(s.streamId)) continue;
         head.gop = scanMpegHead(ByteReader(s.data), rate).gop;
         head.videoPid = s.pid;
-        // The earliest stamp: pictures are sent in decoding order.
+        // The earliest stamp (pictures are sent in decoding order), reckoned
+        // from the first one as the count may wrap in between.
         if (!s.stamps.empty()) {
+            uint64_t before = 0;
+            for (uint64_t pts : s.stamps) {
+                const uint64_t back = (s.stamps.front() - pts) & kPtsMask;
+                if (back < kPtsHalf) before = std::max(before, back);
+            }
             head.hasPts = true;
-            head.pts = *std::min_element(s.stamps.begin(), s.stamps.end());
+            head.pts = (s.stamps.front() - before) & kPtsMask;
         }
         break;
     }
