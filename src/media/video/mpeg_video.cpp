@@ -229,9 +229,13 @@ void findSequenceHeader(MediaInfo* info, Scan& s, TransportStream& t, bool final
             readSequenceHeader(info, s, b, j))
             return;
     }
-    // A start code may straddle what came and what comes.
+    // A start code may straddle what came and what comes; what was looked
+    // through is let go, so a stream without a sequence header (H.264) does
+    // not pile up.
     t.scanned =
         j != ByteReader::npos ? j : std::max(t.scanned, b.size() - std::min<size_t>(b.size(), 3));
+    t.data.erase(0, t.scanned);
+    t.scanned = 0;
 }
 
 // The audio of the first audio stream that gathered enough to be read (or
@@ -307,7 +311,9 @@ int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
         ByteReader b = window.bytes();
         uint8_t first = 0;
         b.u8(0, first);
-        packetSize = transportPacketSize(b);
+        // A stream that opens with a start code is a program or elementary
+        // stream, whatever its bytes at the places of M2TS sync bytes.
+        packetSize = b.matches(0, kStartCode) ? 0 : transportPacketSize(b);
         s.transport = first == 0x47 || packetSize != 0;
         s.vcd = b.matches(0, "RIFF") && b.matches(8, "CDXA");
         if (s.vcd || b.matches(0, kStartCode)) info->signatureFound = 'Y';
