@@ -328,16 +328,15 @@ TEST_F(CatalogueCliTest, WaitsForAnotherWriterOfTheCatalogue) {
     EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
-TEST_F(CatalogueCliTest, RefusedWhileTheControlPanelRuns) {
+TEST_F(CatalogueCliTest, RunsHereWhileAPanelOfAnotherProgramFolderRuns) {
+    // The panel's instance mutex is held, but no panel window of this program
+    // folder takes the command: it runs here, under the catalogue's lock.
     bool existed = false;
     auto instance = velloran::platform::NamedMutex::create("AVServer", &existed);
     ASSERT_NE(instance, nullptr);
     CliRun r = cli("add Music");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.err.find("the control panel is running"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ / "program/ares.dll"));
-    instance.reset();
-    EXPECT_EQ(cli("add Music").code, 0);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
 }  // namespace
