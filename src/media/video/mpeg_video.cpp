@@ -238,37 +238,52 @@ void findSequenceHeader(MediaInfo* info, Scan& s, TransportStream& t, bool final
     t.scanned = 0;
 }
 
-// The audio of the first audio stream that gathered enough to be read (or
-// of any, once no more packets come); a stream is tried once.
-void findAudio(MediaInfo* info, Scan& s, TransportStream& t, bool final) {
-    const bool mpegAudio = isAudioStreamId(t.streamId);
-    if (!t.keep || (t.data.size() < kTransportAudioProbe && !final)) return;
-    if (s.audioTries >= kMpegVideoMaxAudioTries) return;
-    ++s.audioTries;
-    if (mpegAudio) {
-        if (parseGathered(ParseMpegAudio, info, t.data) == kParseOk) noteAudio(info, s, "MP3", 2);
-    } else if (parseGathered(ParseAc3, info, t.data) == kParseOk) {
-        noteAudio(info, s, "AC3", 18);
-    } else {
-        setUnknownAudio(info);  // subtitles, teletext, other codecs
-    }
+void letGo(TransportStream& t) {
     t.keep = false;
     t.data = std::string();
 }
 
-void examineStreams(MediaInfo* info, Scan& s, TransportDemux& demux, bool final) {
+// The audio of the first audio stream, as the first audio packet gives it in
+// a program stream: streams are taken in the order their packets began, each
+// once it has gathered enough (or when no more packets come), and one that
+// cannot be read gives way to the next. Private stream 1 carries AC-3 from
+// its first byte; anything else there (subtitles, teletext) is no audio and
+// is not waited for.
+void findAudio(MediaInfo* info, Scan& s, TransportDemux& demux, bool final) {
     for (TransportStream& t : demux.streams()) {
+        if (s.audio || s.audioTries >= kMpegVideoMaxAudioTries) return;
+        if (isVideoStreamId(t.streamId) || !t.keep) continue;
+        const bool mpegAudio = isAudioStreamId(t.streamId);
+        if (!mpegAudio) {
+            if (t.data.size() < 2 && !final) continue;
+            if (t.data.compare(0, 2, "\x0B\x77") != 0) {
+                setUnknownAudio(info);
+                letGo(t);
+                continue;
+            }
+        }
+        if (t.data.size() < kTransportAudioProbe && !final) return;  // the first comes first
+        ++s.audioTries;
+        if (mpegAudio) {
+            if (parseGathered(ParseMpegAudio, info, t.data) == kParseOk)
+                noteAudio(info, s, "MP3", 2);
+        } else if (parseGathered(ParseAc3, info, t.data) == kParseOk) {
+            noteAudio(info, s, "AC3", 18);
+        } else {
+            setUnknownAudio(info);  // E-AC-3 and the like
+        }
+        letGo(t);
+    }
+}
+
+void examineStreams(MediaInfo* info, Scan& s, TransportDemux& demux, bool final) {
+    for (TransportStream& t : demux.streams())
         if (isVideoStreamId(t.streamId) && !s.sequence && t.keep)
             findSequenceHeader(info, s, t, final);
-        if (!isVideoStreamId(t.streamId) && !s.audio) findAudio(info, s, t, final);
-    }
+    findAudio(info, s, demux, final);
     // What is found no longer needs its stream's bytes.
-    for (TransportStream& t : demux.streams()) {
-        if (isVideoStreamId(t.streamId) ? s.sequence : s.audio) {
-            t.keep = false;
-            t.data = std::string();
-        }
-    }
+    for (TransportStream& t : demux.streams())
+        if (isVideoStreamId(t.streamId) ? s.sequence : s.audio) letGo(t);
 }
 
 // A transport stream: the packets' payloads are gathered per stream, and the

@@ -113,5 +113,26 @@ TEST(MpegVideo, TransportStreamsOfEitherPacketSize) {
     }
 }
 
+TEST(MpegVideo, TransportAudioFromTheStreamWhosePacketsCameFirst) {
+    // Teletext, then AC-3 whose packets come slowly, then MPEG audio that
+    // fills faster: the teletext is no audio, the AC-3 stream is waited for.
+    uint8_t cc[4] = {};
+    const std::string ac3 = bytes({0x0B, 0x77, 0, 0, 0x1E, 0x40, 0xE0}) + zeros(1785);
+    std::string file = tsPackets(0x100,
+                                 pes(0xE0, sequenceHeader(352, 288, 2, 3, 2000) +
+                                               sequenceExtension() + gop(0, 0, 0, 0)),
+                                 cc[0]) +
+                       tsPackets(0x103, pes(0xBD, bytes({0x10, 0x02, 0x2C}) + zeros(40)), cc[3]) +
+                       tsPackets(0x102, pes(0xBD, ac3), cc[2]);
+    for (int n = 0; n < 20; ++n)
+        file += tsPackets(0x101, pes(0xC0, test::mpegFrame(3, 2, 10, 1, 0)), cc[1]);
+    while (file.size() < 3 * kMpegVideoRead) file += tsPacket(0x1FFF, zeros(184), false);
+    for (int n = 0; n < 4; ++n) file += tsPackets(0x102, pes(0xBD, ac3), cc[2]);
+    Parsed p(ParseMpegVideo, file);
+    ASSERT_EQ(p.code, 0);
+    EXPECT_EQ(p.text("AUDIOCODEC"), "AC3");
+    EXPECT_EQ(p.info.sampleRate, 48000u);
+}
+
 }  // namespace
 }  // namespace velloran::media
