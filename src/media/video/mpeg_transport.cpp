@@ -130,7 +130,10 @@ void TransportDemux::packet(const ByteReader& p) {
     }
     if (!s->inPes || !s->keep) return;
     std::string_view bytes;
-    if (payload.bytes(from, payload.size() - from, bytes)) s->data.append(bytes);
+    if (!payload.bytes(from, payload.size() - from, bytes)) return;
+    if (!isVideoStreamId(s->streamId))
+        bytes = bytes.substr(0, kMaxGatheredAudio - std::min(kMaxGatheredAudio, s->data.size()));
+    s->data.append(bytes);
 }
 
 }  // namespace velloran::media

@@ -18,6 +18,9 @@ constexpr size_t kM2tsPacketSize = 192;
 // Streams followed in one run of packets: a whole broadcast multiplex
 // carries a few dozen; packets of further streams are passed over.
 constexpr size_t kMaxTransportStreams = 64;
+// Bytes gathered of an audio or private stream: a reader wants its first
+// frames only. Video streams are let go of by their reader as it goes.
+constexpr size_t kMaxGatheredAudio = 1 << 20;
 
 // The packet size (188 or 192) when `block` starts with transport packets:
 // the sync byte heads each of the first three packets, or as many as the

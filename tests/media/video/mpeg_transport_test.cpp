@@ -51,6 +51,15 @@ TEST(TransportDemux, GathersEachStreamPastDamageRepeatsAndOtherPackets) {
     TransportDemux capped(kTsPacketSize, true);
     capped.feed(ByteReader(many));
     EXPECT_EQ(capped.streams().size(), kMaxTransportStreams);
+
+    // An audio stream gathers its first bytes only.
+    std::string audio = tsPacket(0x100, pes(0xC0, zeros(160)), true);
+    for (size_t n = 0; n * 184 <= kMaxGatheredAudio; ++n)
+        audio += tsPacket(0x100, zeros(184), false, uint8_t(n + 1));
+    TransportDemux bounded(kTsPacketSize, true);
+    bounded.feed(ByteReader(audio));
+    ASSERT_EQ(bounded.streams().size(), 1u);
+    EXPECT_EQ(bounded.streams()[0].data.size(), kMaxGatheredAudio);
 }
 
 TEST(TransportDemux, PacketSizesAndTheFirstWholePacket) {

@@ -204,6 +204,9 @@ TEST(MpegLength, TimeStampsAndTailBlocks) {
     EXPECT_EQ(span(gop(0, 4, 0, 0)), 0);
     EXPECT_EQ(span(gop(0, 6, 0, 24)), 60);  // 60.96 s
     EXPECT_EQ(span(gop(0, 6, 0, 24) + picture()), 61);
+    // Time codes that stand still leave the length to the time stamps.
+    EXPECT_EQ(mpegLengthSeconds(MpegHead{0, true, 90000}, MpegTail{0, 12, true, 90000 * 30}, pal),
+              30);
 }
 
 }  // namespace
