@@ -2,13 +2,16 @@
 // Shared Folder page's catalogue commands for a program folder, through the
 // same core as the page. Each writing command ends with the publish, as the
 // page's do; Ctrl-C cancels a scan the way the Cancel button does (the working
-// copy goes back to the published file).
+// copy goes back to the published file). While a control panel (the desktop
+// program or `serve`) runs in the program folder, the writing commands are
+// handed over to it and run by its page; they print the same either way.
 #include "app/scan_type_list.h"
 #include "app/folders.h"
 #include "catalogue/db/catalogue_files.h"
 #include "catalogue/db/queries.h"
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/db/writer_lock.h"
+#include "catalogue/page/catalogue_request.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/page/unreachable_folders.h"
 #include "catalogue/publish/publish.h"
@@ -24,6 +27,7 @@
 #include "platform/paths.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
+#include "shell/handover/handover_client.h"
 
 #include <cerrno>
 #include <chrono>
@@ -40,7 +44,6 @@ namespace velloran::cli {
 
 namespace {
 
-using catalogue::page::CommandResult;
 namespace scan = catalogue::scan;
 namespace page = catalogue::page;
 namespace db = catalogue::db;
@@ -52,7 +55,8 @@ extern "C" void onInterrupt(int) {
     scan::CancelFlag.store(1);
 }
 
-// Counts what a job catalogues and, on a terminal, shows it as it goes.
+// Shows a job's counts as it goes, on a terminal: the job of this process,
+// or the reports of the panel that runs it.
 class ProgressPrinter final : public scan::ScanObserver,
                               public catalogue::publish::PublishObserver {
   public:
@@ -62,9 +66,6 @@ class ProgressPrinter final : public scan::ScanObserver,
     void scanProgress(const scan::ScanProgress& progress) override {
         files_ = progress.files;
         folders_ = progress.folders;
-        audio_ = progress.audio;
-        video_ = progress.video;
-        pictures_ = progress.pictures;
         current_ = progress.folder;
         maybeShow();
     }
@@ -74,13 +75,6 @@ class ProgressPrinter final : public scan::ScanObserver,
     void finish() {
         if (shown_) std::fprintf(stderr, "\r\033[K");
         shown_ = false;
-    }
-
-    long files() const { return files_; }
-    long folders() const { return folders_; }
-    std::string breakdown() const {
-        return std::to_string(audio_) + " audio, " + std::to_string(video_) + " video, " +
-               countOf(pictures_, "picture", "pictures");
     }
 
   private:
@@ -103,7 +97,7 @@ class ProgressPrinter final : public scan::ScanObserver,
     bool show_;
     bool shown_ = false;
     std::string current_;
-    long files_ = 0, folders_ = 0, audio_ = 0, video_ = 0, pictures_ = 0;
+    long files_ = 0, folders_ = 0;
 };
 
 // The options and the prepared program folder shared by the commands.
@@ -201,7 +195,6 @@ void catchInterrupt() {
 // table had to be created anew and folders are shared, the catalogue is
 // rebuilt first, as the page does at its start.
 bool prepare(Session& s, bool rebuildWhenNeeded) {
-    if (refuseWhileControlPanelRuns(s.command)) return false;
     // One writer of the catalogue at a time: a watch, or another command,
     // finishes what it is writing first. Ctrl-C gives up the wait.
     catchInterrupt();
@@ -253,44 +246,74 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a scan command's job and reports it. `what` names it in the summary.
-int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
-              std::chrono::steady_clock::time_point start, const std::string& what) {
+// What a request came to, printed the same whether this process ran it or
+// the running control panel did. `what` names a scan command in its summary.
+int report(const Session& s, const page::CatalogueRequest& request,
+           const page::CatalogueOutcome& outcome, ProgressPrinter& progress,
+           std::chrono::steady_clock::time_point start, const std::string& what) {
     progress.finish();
-    scan::JobSummary summary = jobs.lastSummary();
-    if (summary.writeFailed) {
-        std::fprintf(stderr,
-                     "velloran-cli %s: the working copy %s could not be written (see the lines "
-                     "above); the published catalogue is unchanged\n",
-                     s.command, db::kWorkingCatalogue);
-        return kExitFailed;
+    switch (outcome.status) {
+        case page::RequestStatus::NotShared:
+            std::fprintf(stderr,
+                         "velloran-cli %s: %s is not a shared folder (see velloran-cli folders)\n",
+                         s.command, outcome.folder.c_str());
+            return kExitFailed;
+        case page::RequestStatus::Refused:
+            std::fprintf(stderr,
+                         "velloran-cli add: %s is already shared, or lies inside a shared folder "
+                         "and holds catalogued media; nothing was changed\n",
+                         request.folders.empty() ? "" : request.folders[0].c_str());
+            return kExitRefused;
+        case page::RequestStatus::Nothing:
+            if (!s.options.quiet) std::printf("no shared folders: nothing to refresh\n");
+            return kExitOk;
+        case page::RequestStatus::WriteFailed:
+            std::fprintf(stderr,
+                         "velloran-cli %s: the working copy %s could not be written (see the "
+                         "lines above); the published catalogue is unchanged\n",
+                         s.command, db::kWorkingCatalogue);
+            return kExitFailed;
+        case page::RequestStatus::Cancelled:
+            std::fprintf(stderr,
+                         "velloran-cli %s: cancelled; the catalogue is as it was before the "
+                         "command\n",
+                         s.command);
+            return kExitRefused;
+        case page::RequestStatus::PublishFailed:
+            std::fprintf(stderr, "velloran-cli %s: the catalogue could not be published to %s\n",
+                         s.command, db::kPublishedCatalogue);
+            return kExitFailed;
+        case page::RequestStatus::Done:
+            break;
     }
-    if (summary.cancelled || interrupted.load()) {
-        std::fprintf(stderr,
-                     "velloran-cli %s: cancelled; the catalogue is as it was before the command\n",
-                     s.command);
-        return kExitRefused;
+    if (request.kind == page::RequestKind::Delete) {
+        if (!s.options.quiet)
+            for (const auto& f : outcome.deleted) std::printf("deleted %s\n", f.c_str());
+        return kExitOk;
     }
-    if (summary.publishResult != 0) {
-        std::fprintf(stderr, "velloran-cli %s: the catalogue could not be published to %s\n",
-                     s.command, db::kPublishedCatalogue);
-        return kExitFailed;
+    if (request.kind == page::RequestKind::DeleteAll) {
+        if (!s.options.quiet)
+            std::printf("deleted all %s\n",
+                        countOf(outcome.sharedFolders, "shared folder", "shared folders").c_str());
+        return kExitOk;
     }
     if (!s.options.quiet) {
+        std::string breakdown = std::to_string(outcome.audio) + " audio, " +
+                                std::to_string(outcome.video) + " video, " +
+                                countOf(outcome.pictures, "picture", "pictures");
         std::printf("%s: %s (%s), %s, %.1f s\n", what.c_str(),
-                    countOf(progress.files(), "file", "files").c_str(),
-                    progress.breakdown().c_str(),
-                    countOf(progress.folders(), "folder", "folders").c_str(), secondsSince(start));
+                    countOf(outcome.files, "file", "files").c_str(), breakdown.c_str(),
+                    countOf(outcome.folders, "folder", "folders").c_str(), secondsSince(start));
+        if (outcome.leftOut > 0) {
+            std::printf(
+                "left out: %ld entries that cannot be served (velloran-cli errors lists them)\n",
+                outcome.leftOut);
+        }
     }
-    if (summary.leftOut > 0 && !s.options.quiet) {
-        std::printf(
-            "left out: %ld entries that cannot be served (velloran-cli errors lists them)\n",
-            summary.leftOut);
-    }
-    if (!summary.unreachable.empty()) {
+    if (!outcome.unreachable.empty()) {
         // Said even with --quiet: the catalogue is not what the folders hold.
         std::fprintf(stderr, "velloran-cli %s: %s\n", s.command,
-                     page::unreachableFoldersWarning(summary.unreachable).c_str());
+                     page::unreachableFoldersWarning(outcome.unreachable).c_str());
         return kExitFailed;
     }
     return kExitOk;
@@ -298,6 +321,84 @@ int reportJob(Session& s, ProgressPrinter& progress, const scan::ScanJobs& jobs,
 
 bool showProgress(const Session& s) {
     return !s.options.quiet && platform::isTerminal(stderr);
+}
+
+// The summary's lead words of a scan command.
+std::string summaryWhat(const page::CatalogueRequest& request,
+                        const page::CatalogueOutcome& outcome) {
+    switch (request.kind) {
+        case page::RequestKind::Add:
+            return "added " + request.folders[0] + " (" + request.name + ")";
+        case page::RequestKind::Refresh:
+            return "refreshed " +
+                   countOf(long(request.folders.size()), "shared folder", "shared folders");
+        case page::RequestKind::RefreshAll:
+            return "refreshed all " +
+                   countOf(outcome.sharedFolders, "shared folder", "shared folders");
+        default:
+            return {};
+    }
+}
+
+// Runs `request`: handed over to the control panel that runs in this program
+// folder, which runs it as its Shared Folder page would, or here when none
+// runs. `rebuildWhenNeeded` as for prepare().
+int execute(Session& s, const page::CatalogueRequest& request, bool rebuildWhenNeeded) {
+    auto start = std::chrono::steady_clock::now();
+    catchInterrupt();
+    {
+        ProgressPrinter progress(showProgress(s));
+        using shell::handover::HandoverResult;
+        shell::handover::HandoverReply reply = shell::handover::handOverToPanel(
+            request, platform::currentDirectory(), &progress, interrupted);
+        switch (reply.result) {
+            case HandoverResult::Done:
+                return report(s, request, reply.outcome, progress, start,
+                              summaryWhat(request, reply.outcome));
+            case HandoverResult::NoAnswer:
+                progress.finish();
+                std::fprintf(
+                    stderr,
+                    "velloran-cli %s: the control panel running in this program folder "
+                    "(\"%s\") did not answer within %g s; nothing was changed. Try "
+                    "again, or stop it\n",
+                    s.command, reply.panelTitle.c_str(),
+                    std::chrono::duration<double>(shell::handover::answerTimeout()).count());
+                return kExitFailed;
+            case HandoverResult::PanelEnded:
+                progress.finish();
+                std::fprintf(stderr,
+                             "velloran-cli %s: the control panel ended before the command was "
+                             "finished; the catalogue is as its last publish left it (see "
+                             "velloran-cli folders)\n",
+                             s.command);
+                return kExitFailed;
+            case HandoverResult::NoPanel:
+            case HandoverResult::Declined:
+                break;  // no panel here takes catalogue commands: run it here
+        }
+    }
+
+    if (!prepare(s, rebuildWhenNeeded)) return kExitRefused;
+    ProgressPrinter progress(showProgress(s));
+    auto& indexer = catalogue::videoindex::VideoIndexController::instance();
+    bool adding = request.kind == page::RequestKind::Add;
+    scan::ScanJobs jobs({&s.list, &s.watcher, &progress, adding ? &indexer : nullptr, {}, {}});
+    catchInterrupt();
+    page::CatalogueOutcome outcome = page::runCatalogueRequest(
+        {jobs, s.list, s.watcher, &progress}, request, nullptr, [] { return interrupted.load(); });
+    int code = report(s, request, outcome, progress, start, summaryWhat(request, outcome));
+    if (adding && code == kExitOk && indexer.running()) {
+        // The video index runs after every Add; wait for it so that the
+        // indexer is not cut off when the command ends.
+        bool told = false;
+        while (!indexer.waitIdle(std::chrono::milliseconds(300))) {
+            if (interrupted.load()) break;
+            if (!told && !s.options.quiet) std::fprintf(stderr, "indexing the MPEG videos...\n");
+            told = true;
+        }
+    }
+    return code;
 }
 
 int runAdd(const std::vector<std::string>& args) {
@@ -317,52 +418,13 @@ int runAdd(const std::vector<std::string>& args) {
         return kExitFailed;
     }
     if (name.empty()) name = scan::lastComponent(path);
-    if (!prepare(s, true)) return kExitRefused;
-
-    auto start = std::chrono::steady_clock::now();
-    ProgressPrinter progress(showProgress(s));
-    auto& indexer = catalogue::videoindex::VideoIndexController::instance();
-    scan::ScanJobs jobs({&s.list, &s.watcher, &progress, &indexer, {}, {}});
-    catchInterrupt();
-    CommandResult r = page::addFolder(jobs, s.list, s.watcher, path, name, true);
-    if (r == CommandResult::Refused) {
-        std::fprintf(stderr,
-                     "velloran-cli add: %s is already shared, or lies inside a shared folder and "
-                     "holds catalogued media; nothing was changed\n",
-                     path.c_str());
-        return kExitRefused;
-    }
-    if (r != CommandResult::Started) {
-        std::fprintf(stderr, "velloran-cli add: another scan is running\n");
-        return kExitRefused;
-    }
-    int code = reportJob(s, progress, jobs, start, "added " + path + " (" + name + ")");
-    if (code == kExitOk && indexer.running()) {
-        // The video index runs after every Add; wait for it so that the
-        // indexer is not cut off when the command ends.
-        bool told = false;
-        while (!indexer.waitIdle(std::chrono::milliseconds(300))) {
-            if (interrupted.load()) break;
-            if (!told && !s.options.quiet) std::fprintf(stderr, "indexing the MPEG videos...\n");
-            told = true;
-        }
-    }
-    return code;
+    return execute(s, {page::RequestKind::Add, {path}, name}, true);
 }
 
-// Every PATH must be a shared folder; false (after a message) otherwise.
-bool listedArguments(Session& s, std::vector<std::string>& folders) {
-    for (const auto& a : s.args) {
-        std::string folder = folderArgument(s, a);
-        if (!s.list.contains(folder)) {
-            std::fprintf(stderr,
-                         "velloran-cli %s: %s is not a shared folder (see velloran-cli folders)\n",
-                         s.command, folder.c_str());
-            return false;
-        }
-        folders.push_back(folder);
-    }
-    return true;
+std::vector<std::string> folderArguments(const Session& s) {
+    std::vector<std::string> folders;
+    for (const auto& a : s.args) folders.push_back(folderArgument(s, a));
+    return folders;
 }
 
 int runRefreshCommand(const std::vector<std::string>& args, bool all) {
@@ -371,28 +433,8 @@ int runRefreshCommand(const std::vector<std::string>& args, bool all) {
                        : parseCommon(s, kRefreshUsage, args, 1, SIZE_MAX);
         code >= 0)
         return code;
-    if (!prepare(s, !all)) return kExitRefused;
-    std::vector<std::string> selected;
-    if (!all && !listedArguments(s, selected)) return kExitFailed;
-
-    auto start = std::chrono::steady_clock::now();
-    ProgressPrinter progress(showProgress(s));
-    scan::ScanJobs jobs({&s.list, &s.watcher, &progress, nullptr, {}, {}});
-    catchInterrupt();
-    scan::RefreshAllFlag.store(all ? 1 : 0);
-    CommandResult r = page::refresh(jobs, s.list, s.watcher, selected, true);
-    if (r == CommandResult::Nothing) {
-        if (!s.options.quiet) std::printf("no shared folders: nothing to refresh\n");
-        return kExitOk;
-    }
-    if (r != CommandResult::Started) {
-        std::fprintf(stderr, "velloran-cli %s: another scan is running\n", s.command);
-        return kExitRefused;
-    }
-    std::string what =
-        all ? "refreshed all " + countOf(s.list.size(), "shared folder", "shared folders")
-            : "refreshed " + countOf(selected.size(), "shared folder", "shared folders");
-    return reportJob(s, progress, jobs, start, what);
+    if (all) return execute(s, {page::RequestKind::RefreshAll, {}, {}}, false);
+    return execute(s, {page::RequestKind::Refresh, folderArguments(s), {}}, true);
 }
 
 int runRefresh(const std::vector<std::string>& args) {
@@ -405,32 +447,13 @@ int runRefreshAll(const std::vector<std::string>& args) {
 int runDelete(const std::vector<std::string>& args) {
     Session s("delete");
     if (int code = parseCommon(s, kDeleteUsage, args, 1, SIZE_MAX); code >= 0) return code;
-    if (!prepare(s, true)) return kExitRefused;
-    std::vector<std::string> selected;
-    if (!listedArguments(s, selected)) return kExitFailed;
-    ProgressPrinter progress(false);
-    if (page::deleteSelected(s.list, s.watcher, selected, &progress) != CommandResult::Done) {
-        std::fprintf(stderr, "velloran-cli delete: another scan is running\n");
-        return kExitRefused;
-    }
-    if (!s.options.quiet) {
-        for (const auto& f : selected) std::printf("deleted %s\n", f.c_str());
-    }
-    return kExitOk;
+    return execute(s, {page::RequestKind::Delete, folderArguments(s), {}}, true);
 }
 
 int runDeleteAll(const std::vector<std::string>& args) {
     Session s("delete-all");
     if (int code = parseCommon(s, kDeleteAllUsage, args, 0, 0); code >= 0) return code;
-    if (!prepare(s, false)) return kExitRefused;
-    size_t n = s.list.size();
-    if (page::deleteAll(s.list, s.watcher) != CommandResult::Done) {
-        std::fprintf(stderr, "velloran-cli delete-all: another scan is running\n");
-        return kExitRefused;
-    }
-    if (!s.options.quiet)
-        std::printf("deleted all %s\n", countOf(n, "shared folder", "shared folders").c_str());
-    return kExitOk;
+    return execute(s, {page::RequestKind::DeleteAll, {}, {}}, false);
 }
 
 int runFolders(const std::vector<std::string>& args) {

@@ -134,6 +134,8 @@ class CatalogueService : public shell::PanelService {
           }) {}
     bool start() override { return keeper_.start(); }
     void stop() override { keeper_.stop(); }
+    // Runs the catalogue commands that velloran-cli hands over.
+    catalogue::page::CatalogueRequestRunner& runner() { return keeper_; }
 
   private:
     catalogue::watch::CatalogueKeeper keeper_;
@@ -155,8 +157,11 @@ class HeadlessUi : public app::AppUi {
         shell::HeadlessPanel panel(options_, &printer_, &printer_);
         CatalogueService catalogue(printer_);
         panel.addService(&catalogue);
+        panel.core().setCatalogueRunner(&catalogue.runner());
         ran_ = true;
-        if (panel.run(stopRequested) != 0) {
+        int result = panel.run(stopRequested);
+        panel.core().setCatalogueRunner(nullptr);
+        if (result != 0) {
             std::fprintf(stderr, "velloran-cli serve: cannot register the main window \"%s\"\n",
                          caption.c_str());
             failed_ = true;
@@ -184,6 +189,8 @@ const Usage kServeUsage = {
     "Run the control panel without a desktop: start up as the desktop program does, launch the\n"
     "media server and watch it, close its error pop-ups, keep the catalogue current as `watch`\n"
     "does, and print each event as a line led by the local time. SIGINT or SIGTERM runs Exit.\n"
+    "The catalogue commands (add, refresh, ...) given meanwhile in this program folder are\n"
+    "handed to it and run here, one at a time.\n"
     "The server's own output goes to VararAderav.log in the program folder.",
     {{"--json", nullptr, nullptr, "one JSON object a line, with a \"time\" field"},
      {"--watchdog-ms", nullptr, "MS", "check the server every MS milliseconds (default 5000)"},

@@ -1,6 +1,7 @@
 #include "shell/main_window_core.h"
 
 #include "app/server_interface.h"
+#include "shell/handover/handover_wire.h"
 
 namespace velloran::shell {
 
@@ -17,9 +18,18 @@ MainWindowCore::MainWindowCore(MainWindowOptions options, ServerControlObserver*
 MainWindowCore::~MainWindowCore() = default;
 
 bool MainWindowCore::registerWindow() {
+    if (!handover_) {
+        handover_ = std::make_unique<handover::CatalogueHandover>();
+        handover_->setRunner(catalogueRunner_);
+    }
     if (!endpoint_)
         endpoint_ = platform::WindowEndpoint::create(options_.caption, options_.windowClass);
     return endpoint_ != nullptr;
+}
+
+void MainWindowCore::setCatalogueRunner(catalogue::page::CatalogueRequestRunner* runner) {
+    catalogueRunner_ = runner;
+    if (handover_) handover_->setRunner(runner);
 }
 
 int MainWindowCore::dispatchPending() {
@@ -31,6 +41,11 @@ int MainWindowCore::dispatchPending() {
 int64_t MainWindowCore::handleMessage(const platform::WindowMessage& message) {
     switch (message.msg) {
         case platform::WM_COPYDATA:
+            if (handover::isHandoverMessage(message.copyDataId)) {
+                return handover_ ? handover_->onCopyData(message.copyDataId, message.data.data(),
+                                                         message.data.size())
+                                 : int64_t(handover::kNoCataloguePage);
+            }
             return receiver_.onCopyData(message.wParam, message.data.data(), message.data.size());
         case app::WM_REQUEST_EXIT:
             exit();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/window_bus.h"
+#include "shell/handover/catalogue_handover.h"
 #include "shell/popup_closer.h"
 #include "shell/server_control.h"
 #include "shell/server_lists.h"
@@ -61,6 +62,10 @@ class MainWindowCore : private ServerControlObserver {
     MainWindowCore& operator=(const MainWindowCore&) = delete;
 
     void setView(MainWindowView* view) { view_ = view; }
+    // What runs the catalogue commands velloran-cli hands over (the Shared
+    // Folder page's core, or the headless panel's catalogue keeper); null =
+    // such commands are declined. Call on the window's thread.
+    void setCatalogueRunner(catalogue::page::CatalogueRequestRunner* runner);
 
     // Registers the window on the bus; false when it cannot be registered.
     bool registerWindow();
@@ -68,8 +73,9 @@ class MainWindowCore : private ServerControlObserver {
     // Handles every message pending on the window now (the front calls it when
     // endpoint()->fd() is readable).
     int dispatchPending();
-    // One message: the WM_COPYDATA reports, the exit, hide, show and radio
-    // requests. Returns the handler's result.
+    // One message: the WM_COPYDATA reports and handed-over catalogue
+    // commands, the exit, hide, show and radio requests. Returns the
+    // handler's result.
     int64_t handleMessage(const platform::WindowMessage& message);
 
     // Launches the server (the window was just created). The front then starts
@@ -103,6 +109,9 @@ class MainWindowCore : private ServerControlObserver {
     ServerReportReceiver receiver_;
     ServerControl control_;
     PopupCloser popupCloser_;
+    catalogue::page::CatalogueRequestRunner* catalogueRunner_ = nullptr;
+    // Made with the window: only a registered window hears requests.
+    std::unique_ptr<handover::CatalogueHandover> handover_;
     std::unique_ptr<platform::WindowEndpoint> endpoint_;
     bool ended_ = false;
 };

@@ -53,6 +53,14 @@ inline const std::vector<Recipe>& recipes() {
          FF PATTERN SOUND "-c:v mpeg2video -c:a ac3 -ar 48000 -s 352x240 -r 30000/1001 -f vob "
                           "\"$OUT\""},
         {"clip.ts", FF PATTERN SOUND "-c:v mpeg2video -c:a mp2 -ar 44100 -f mpegts \"$OUT\""},
+        // AC-3 audio (private stream 1) at 25 pictures a second, and the 192-byte
+        // packets of M2TS at 29.97.
+        {"clip-ac3.ts", FF "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 "
+                           "-c:v mpeg2video -c:a ac3 -ac 2 -f mpegts \"$OUT\""},
+        {"clip.m2ts", FF "-f lavfi -i testsrc=size=176x144:rate=30000/1001:duration=2 " SOUND
+                         "-c:v mpeg2video -c:a mp2 -ar 48000 -f mpegts -mpegts_m2ts_mode 1 "
+                         "\"$OUT\""},
         {"clip.mp4", FF PATTERN SOUND "-c:v mpeg4 -c:a aac -f mp4 \"$OUT\""},
         {"clip.mov", FF PATTERN SOUND "-c:v mjpeg -c:a pcm_s16be -f mov \"$OUT\""},
         {"clip.rm", FF PATTERN "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 "

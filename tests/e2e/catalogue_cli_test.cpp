@@ -59,9 +59,10 @@ class CatalogueCliTest : public ::testing::Test {
     CliRun cli(const std::string& args) { return cliRaw(args + " --dir '" + programDir() + "'"); }
     std::string programDir() const { return (root_ / "program").string(); }
     // Runs velloran-cli in the media folder with exactly these arguments.
-    CliRun cliRaw(const std::string& args) {
-        std::string command = "cd '" + (root_ / "media").string() +
-                              "' && '" VELLORAN_BIN_DIR "/velloran-cli' " + args + " >'" +
+    // `env` (assignments) goes before the program.
+    CliRun cliRaw(const std::string& args, const std::string& env = {}) {
+        std::string command = "cd '" + (root_ / "media").string() + "' && " + env +
+                              " '" VELLORAN_BIN_DIR "/velloran-cli' " + args + " >'" +
                               (root_ / "out").string() + "' 2>'" + (root_ / "err").string() +
                               "' </dev/null";
         int status = std::system(command.c_str());
@@ -328,16 +329,35 @@ TEST_F(CatalogueCliTest, WaitsForAnotherWriterOfTheCatalogue) {
     EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
-TEST_F(CatalogueCliTest, RefusedWhileTheControlPanelRuns) {
+TEST_F(CatalogueCliTest, AWorkingCopyThatCannotBeWrittenFailsAndPublishesNothing) {
+    ASSERT_EQ(cli("add Music").code, 0);
+    const std::string before = slurp(root_ / "program/ares.dll");
+    put(root_ / "media/Music/new.wav");
+    // Every write to the working copy fails as on a full disk.
+    CliRun r = cliRaw("refresh Music --dir '" + programDir() + "'",
+                      "LD_PRELOAD='" VELLORAN_BIN_DIR
+                      "/libvelloran_failing_writes.so' VELLORAN_FAIL_WRITES_TO=rereva.dll");
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(
+        r.err.find("velloran-cli refresh: the working copy ./rereva.dll could not be written"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("refreshed"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(root_ / "program/ares.dll"), before);
+    // Written again, the same refresh goes through.
+    EXPECT_EQ(cli("refresh Music").code, 0);
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 3, 0, 1));
+}
+
+TEST_F(CatalogueCliTest, RunsHereWhileAPanelOfAnotherProgramFolderRuns) {
+    // The panel's instance mutex is held, but no panel window of this program
+    // folder takes the command: it runs here, under the catalogue's lock.
     bool existed = false;
     auto instance = velloran::platform::NamedMutex::create("AVServer", &existed);
     ASSERT_NE(instance, nullptr);
     CliRun r = cli("add Music");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_NE(r.err.find("the control panel is running"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(root_ / "program/ares.dll"));
-    instance.reset();
-    EXPECT_EQ(cli("add Music").code, 0);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(folders(), folderLine("Music", "media/Music", 2, 0, 1));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/support/files.h"
@@ -210,6 +211,36 @@ TEST_F(DesktopTest, WithoutATrayClosingMinimisesAndTheWatchdogRuns) {
         auto now = velloran::platform::findWindow({}, "AV VararAderav");
         return now && now->id != server->id;
     })) << "the server was not started again";
+    exitThroughTheBus();
+}
+
+TEST_F(DesktopTest, TheRunningProgramTakesTheCatalogueCommands) {
+    ASSERT_TRUE(x_.start());
+    ASSERT_TRUE(x_.startWindowManager());
+    startPanel();
+    velloran::e2e::put(root_ / "media/Music/a.mp3");
+    velloran::e2e::put(root_ / "media/Music/cover.jpg");
+    const std::string music = (root_ / "media/Music/").string();
+    auto cli = [&](const std::string& args) {
+        std::string command = "'" VELLORAN_BIN_DIR "/velloran-cli' " + args + " --dir '" +
+                              program_.string() + "' >'" + (root_ / "cli.out").string() +
+                              "' 2>&1 </dev/null";
+        int status = std::system(command.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                              velloran::e2e::slurp(root_ / "cli.out"));
+    };
+    // The Shared Folder page has started when the catalogue is there.
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(program_ / "ares.dll"); }));
+    auto [added, addOut] = cli("add '" + music + "'");
+    EXPECT_EQ(added, 0) << addOut;
+    EXPECT_EQ(addOut.rfind("added " + music + " (Music): 2 files (1 audio, 0 video, 1 picture)", 0),
+              0u)
+        << addOut;
+    auto [listed, folders] = cli("folders");
+    EXPECT_EQ(folders, "Music\t" + music + "\t1 audio, 0 video, 1 picture\n");
+    auto [deleted, deleteOut] = cli("delete '" + music + "'");
+    EXPECT_EQ(deleted, 0) << deleteOut;
+    EXPECT_EQ(deleteOut, "deleted " + music + "\n");
     exitThroughTheBus();
 }
 

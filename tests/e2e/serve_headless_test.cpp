@@ -10,6 +10,7 @@
 #include "e2e/support/files.h"
 
 #include <csignal>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -109,6 +110,27 @@ class ServeTest : public ::testing::Test {
     std::string exitFlag() const {
         return velloran::platform::iniReadString((program_ / "consumer.ini").string(), "ServerExit",
                                                  "ServerExitFlag", "", 8);
+    }
+
+    struct CliRun {
+        int code = -1;
+        std::string out, err;
+    };
+    // velloran-cli with `args` in the program folder.
+    CliRun cli(const std::string& args, const std::string& env = {}) {
+        std::string command = "cd '" + program_.string() + "' && " + env +
+                              " '" VELLORAN_BIN_DIR "/velloran-cli' " + args + " >'" +
+                              (root_ / "cli.out").string() + "' 2>'" +
+                              (root_ / "cli.err").string() + "' </dev/null";
+        int status = std::system(command.c_str());
+        CliRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(root_ / "cli.out");
+        r.err = slurp(root_ / "cli.err");
+        return r;
+    }
+    bool panelWindow() const {
+        return velloran::platform::findWindow({}, "Serve Test Panel").has_value();
     }
 
     fs::path root_, program_;
@@ -241,6 +263,64 @@ TEST_F(ServeTest, StartsTheUpdaterAtTheFirstCheckForTavro) {
     }
     EXPECT_GE(n, 3);
     EXPECT_EQ(count(serverLog(), "VararAderav: started (pid "), 1);
+}
+
+TEST_F(ServeTest, CatalogueCommandsAreHandedToTheRunningPanel) {
+    put(root_ / "media/Music/a.mp3");
+    put(root_ / "media/Music/Live/b.ogg");
+    put(root_ / "media/Music/cover.jpg");
+    put(root_ / "media/Films/f.avi");
+    const std::string music = (root_ / "media/Music/").string();
+    startServe();
+    ASSERT_TRUE(waitUntil([&] { return panelWindow(); }, 20s)) << output();
+
+    // Printed as if run here; the panel ran it and says so.
+    CliRun add = cli("add '" + music + "'");
+    EXPECT_EQ(add.code, 0) << add.err;
+    EXPECT_EQ(add.out.find("added " + music +
+                           " (Music): 3 files (2 audio, 0 video, 1 picture), "
+                           "2 folders, "),
+              0u)
+        << add.out;
+    EXPECT_TRUE(waitUntil([&] {
+        return output().find("velloran-cli add: done") != std::string::npos;
+    })) << output();
+    EXPECT_NE(cli("folders").out.find(music + "\t2 audio, 0 video, 1 picture"), std::string::npos);
+
+    // The panel's own list decides what is shared.
+    CliRun refresh = cli("refresh '" + (root_ / "media/Films").string() + "'");
+    EXPECT_EQ(refresh.code, 1);
+    EXPECT_NE(refresh.err.find((root_ / "media/Films/").string() + " is not a shared folder"),
+              std::string::npos)
+        << refresh.err;
+    CliRun again = cli("add '" + music + "'");
+    EXPECT_EQ(again.code, 3);
+    EXPECT_NE(again.err.find("is already shared"), std::string::npos) << again.err;
+    CliRun all = cli("refresh-all -q");
+    EXPECT_EQ(all.code, 0) << all.err;
+    EXPECT_EQ(all.out, "");
+
+    CliRun removed = cli("delete '" + music + "'");
+    EXPECT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(removed.out, "deleted " + music + "\n");
+    EXPECT_EQ(cli("folders").out, "");
+    EXPECT_EQ(stopServe(), 0);
+}
+
+TEST_F(ServeTest, APanelThatDoesNotAnswerGetsAClearError) {
+    // A panel of this program folder whose window never answers.
+    auto hung =
+        velloran::platform::WindowEndpoint::create("Serve Test Panel", "VelloranHeadlessPanel");
+    ASSERT_TRUE(hung);
+    put(root_ / "media/Music/a.mp3");
+    CliRun add =
+        cli("add '" + (root_ / "media/Music").string() + "'", "VELLORAN_PANEL_TIMEOUT_MS=300");
+    EXPECT_EQ(add.code, 1);
+    EXPECT_NE(add.err.find("the control panel running in this program folder (\"Serve Test "
+                           "Panel\") did not answer within 0.3 s; nothing was changed"),
+              std::string::npos)
+        << add.err;
+    EXPECT_FALSE(fs::exists(program_ / "ares.dll"));
 }
 
 TEST_F(ServeTest, EndsWithAClearErrorWithoutAKnownBrand) {

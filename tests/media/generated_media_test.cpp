@@ -32,11 +32,11 @@ std::string run(const std::string& command) {
 }
 
 // What ffprobe reads: the first video stream's size and rate, the first audio
-// stream's sample rate, the duration and the tags (keys in lower case).
+// stream's sample rate and channels, the duration and the tags (keys in lower case).
 std::map<std::string, std::string> ffprobe(const std::string& path) {
     std::istringstream lines(
         run("ffprobe -v error -show_entries "
-            "stream=codec_type,width,height,sample_rate,avg_frame_rate:"
+            "stream=codec_type,width,height,sample_rate,channels,avg_frame_rate:"
             "format=duration:format_tags:stream_tags -of default=nw=1 " +
             shellQuoted(path) + " 2>/dev/null"));
     std::map<std::string, std::string> values;
@@ -71,6 +71,7 @@ struct Case {
     const char* file;
     const char* parser;
     bool audio;     // compare the sample rate
+    bool channels;  // compare the channels
     bool fps;       // compare the frame rate
     bool duration;  // compare the duration
 };
@@ -78,31 +79,30 @@ struct Case {
 // Where a value is not compared, our reader's rules give another value on
 // purpose or the reader does not agree yet; each says why.
 const Case kCases[] = {
-    {"tone.mp3", "ParseMpegAudio", true, false, true},
-    {"tone.mp2", "ParseMpegAudio", true, false, true},
-    {"tone.wav", "ParseWav", true, false, true},
-    {"tone.aiff", "ParseAiff", true, false, true},
-    {"tone.ac3", "ParseAc3", true, false, true},
-    {"tone.ogg", "ParseOgg", true, false, true},
-    {"tone.wma", "ParseWma", true, false, true},
-    {"clip.avi", "ParseAvi", true, true, true},
-    // A program stream's duration is reckoned from its size and mux rate,
-    // which a two-second file does not reach.
-    {"clip.mpg", "ParseMpegVideo", true, true, false},
-    {"clip.vob", "ParseMpegVideo", true, true, false},
-    // The transport stream reader gives no timing or audio values that agree
-    // yet (16000 Hz for a 44100 Hz MP2 stream, 25 frames a second for 10, no
-    // duration): its picture size is compared.
-    {"clip.ts", "ParseMpegVideo", false, false, false},
-    {"clip.mp4", "ParseMov", true, true, true},
-    {"clip.mov", "ParseMov", true, true, true},
-    {"clip.rm", "ParseRealMedia", true, true, true},
-    {"picture.png", "ParsePng", false, false, false},
-    {"picture.gif", "ParseGif", false, false, false},
-    {"picture.bmp", "ParseBmp", false, false, false},
-    {"picture.tif", "ParseTiff", false, false, false},
-    {"picture.jp2", "ParseJp2", false, false, false},
-    {"photo.jpg", "ParseJpeg", false, false, false},
+    {"tone.mp3", "ParseMpegAudio", true, true, false, true},
+    {"tone.mp2", "ParseMpegAudio", true, true, false, true},
+    {"tone.wav", "ParseWav", true, true, false, true},
+    {"tone.aiff", "ParseAiff", true, true, false, true},
+    {"tone.ac3", "ParseAc3", true, true, false, true},
+    {"tone.ogg", "ParseOgg", true, true, false, true},
+    {"tone.wma", "ParseWma", true, true, false, true},
+    {"clip.avi", "ParseAvi", true, true, true, true},
+    {"clip.mpg", "ParseMpegVideo", true, true, true, true},
+    {"clip.vob", "ParseMpegVideo", true, true, true, true},
+    {"clip.ts", "ParseMpegVideo", true, true, true, true},
+    {"clip-ac3.ts", "ParseMpegVideo", true, true, true, true},
+    {"clip.m2ts", "ParseMpegVideo", true, true, true, true},
+    // The sound sample description says 2 channels, the decoder
+    // configuration 1: the description is read.
+    {"clip.mp4", "ParseMov", true, false, true, true},
+    {"clip.mov", "ParseMov", true, true, true, true},
+    {"clip.rm", "ParseRealMedia", true, true, true, true},
+    {"picture.png", "ParsePng", false, false, false, false},
+    {"picture.gif", "ParseGif", false, false, false, false},
+    {"picture.bmp", "ParseBmp", false, false, false, false},
+    {"picture.tif", "ParseTiff", false, false, false, false},
+    {"picture.jp2", "ParseJp2", false, false, false, false},
+    {"photo.jpg", "ParseJpeg", false, false, false, false},
 };
 
 TEST(GeneratedMedia, ParsersAgreeWithTheReferenceTools) {
@@ -133,6 +133,10 @@ TEST(GeneratedMedia, ParsersAgreeWithTheReferenceTools) {
         if (c.audio) {
             ASSERT_TRUE(theirs.count("audio.sample_rate"));
             EXPECT_EQ(std::to_string(info.sampleRate), theirs.at("audio.sample_rate"));
+        }
+        if (c.channels) {
+            ASSERT_TRUE(theirs.count("audio.channels"));
+            EXPECT_EQ(std::to_string(info.channels), theirs.at("audio.channels"));
         }
         for (auto [key, mine] : {std::pair{"title", &info.title},
                                  {"artist", &info.artist},

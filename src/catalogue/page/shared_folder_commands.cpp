@@ -5,6 +5,7 @@
 #include "catalogue/db/queries.h"
 #include "catalogue/db/statements.h"
 #include "catalogue/db/subfolder_is_empty.h"
+#include "catalogue/db/writer_lock.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/folder_rows.h"
 #include "catalogue/scan/job_state.h"
@@ -96,6 +97,12 @@ CommandResult deleteSelected(scan::SharedFolderList& list, scan::WatcherControl&
         return CommandResult::Busy;
     }
     watcher.stop();
+    // No other program writes the catalogue until the publish is done.
+    db::WriterLock writer;
+    if (!writer.held()) {
+        watcher.start();
+        return CommandResult::Failed;
+    }
     {
         db::SqliteDb working;
         if (db::openWorkingCatalogue(working) != 0) std::printf("Open DB failed!\n");
@@ -108,9 +115,9 @@ CommandResult deleteSelected(scan::SharedFolderList& list, scan::WatcherControl&
             list.remove(folder);
         }
     }
-    publish::publishCatalogue(observer);
+    int published = publish::publishCatalogue(observer);
     watcher.start();
-    return CommandResult::Done;
+    return published == 0 ? CommandResult::Done : CommandResult::Failed;
 }
 
 CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watcher,
@@ -119,11 +126,15 @@ CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watc
         return CommandResult::Busy;
     }
     watcher.stop();
+    db::WriterLock writer;
+    if (!writer.held()) {
+        watcher.start();
+        return CommandResult::Failed;
+    }
     watcher.clear();
     list.clear();
     db::clearWorkingCatalogue();
-    publish::publishCatalogue(observer);
-    return CommandResult::Done;
+    return publish::publishCatalogue(observer) == 0 ? CommandResult::Done : CommandResult::Failed;
 }
 
 InitialiseResult initialisePage(scan::ScanJobs& jobs, scan::SharedFolderList& list,

@@ -29,12 +29,17 @@ bool addRuleAccepts(int count, const std::string& folder, const std::vector<std:
 // The whole check on the working copy.
 bool checkAddFolder(const std::string& folder, const std::vector<std::string>& listed);
 
+// What the page's status line says when a delete could not be published.
+inline constexpr char kPublishFailedWarning[] =
+    "The catalogue could not be published; the server keeps the catalogue it had.";
+
 enum class CommandResult {
     Started,  // a job was started (or run, for the synchronous forms)
     Done,     // the command finished on the calling thread
     Refused,  // Add: the folder is refused ("Shared_Message_Words")
     Nothing,  // nothing to do (an empty list or selection)
     Busy,     // a scan job runs
+    Failed,   // Delete: the catalogue could not be published (the file is as it was)
 };
 
 // Add after the chooser returned `folder` and `displayName`; the watcher was
@@ -52,13 +57,13 @@ CommandResult refresh(scan::ScanJobs& jobs, const scan::SharedFolderList& list,
                       bool synchronous = false);
 
 // Delete the selected folders' rows (no confirmation), publish, start the
-// watcher. Runs on the calling thread.
+// watcher. Runs on the calling thread. Failed when the publish failed.
 CommandResult deleteSelected(scan::SharedFolderList& list, scan::WatcherControl& watcher,
                              const std::vector<std::string>& selected,
                              publish::PublishObserver* observer = nullptr);
 
 // Empty the list and the catalogue, publish; the watcher stays stopped with
-// nothing to watch.
+// nothing to watch. Failed when the publish failed.
 CommandResult deleteAll(scan::SharedFolderList& list, scan::WatcherControl& watcher,
                         publish::PublishObserver* observer = nullptr);
 

@@ -5,7 +5,9 @@
 namespace velloran::catalogue::page {
 
 SharedFolderCore::SharedFolderCore(SharedFolderCoreSetup setup)
-    : watcher_(std::move(setup.watcher)), publishObserver_(setup.publishObserver) {
+    : watcher_(std::move(setup.watcher)),
+      publishObserver_(setup.publishObserver),
+      requestFinished_(std::move(setup.requestFinished)) {
     if (!watcher_) {
         watch::WatchEnvironment env;
         env.sharedFolders = &list_;
@@ -34,6 +36,18 @@ void SharedFolderCore::post(std::function<CommandResult()> command, Done done) {
     worker_.post([command = std::move(command), done = std::move(done)] {
         CommandResult result = command();
         if (done) done(result);
+    });
+}
+
+void SharedFolderCore::runRequest(const CatalogueRequest& request, scan::ScanObserver* listener,
+                                  const std::atomic<bool>* cancelled,
+                                  std::function<void(CatalogueOutcome)> done) {
+    worker_.post([this, request, listener, cancelled, done = std::move(done)] {
+        CatalogueOutcome outcome =
+            runCatalogueRequest({*jobs_, list_, *watcher_, publishObserver_}, request, listener,
+                                [cancelled] { return cancelled && cancelled->load(); });
+        if (requestFinished_) requestFinished_();
+        if (done) done(std::move(outcome));
     });
 }
 

@@ -7,6 +7,7 @@
 // to its own thread.
 #pragma once
 
+#include "catalogue/page/catalogue_request.h"
 #include "catalogue/page/command_worker.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/scan/scan_jobs.h"
@@ -37,15 +38,19 @@ struct SharedFolderCoreSetup {
     videoindex::VideoIndexController* videoIndex = nullptr;
     // null = a folder change watcher over the core's list.
     std::unique_ptr<scan::WatcherControl> watcher;
+    // Called on the worker after each request run for somebody else (a
+    // command handed over from velloran-cli), before its completion: the page
+    // shows the list as it now stands. May be empty.
+    std::function<void()> requestFinished;
 };
 
-class SharedFolderCore {
+class SharedFolderCore : public CatalogueRequestRunner {
   public:
     using Done = std::function<void(CommandResult)>;
 
     explicit SharedFolderCore(SharedFolderCoreSetup setup);
     // Waits for the commands in hand and a running job, then stops the watcher.
-    ~SharedFolderCore();
+    ~SharedFolderCore() override;
 
     scan::SharedFolderList& list() { return list_; }
     scan::ScanJobs& jobs() { return *jobs_; }
@@ -69,6 +74,12 @@ class SharedFolderCore {
     void deleteSelected(std::vector<std::string> selected, Done done);
     void deleteAll(Done done);
 
+    // A request of somebody else, run on the worker after the commands
+    // before it, as the page's own command would run.
+    void runRequest(const CatalogueRequest& request, scan::ScanObserver* listener,
+                    const std::atomic<bool>* cancelled,
+                    std::function<void(CatalogueOutcome)> done) override;
+
     // Waits for the worker (tests and shutdown).
     void waitIdle();
 
@@ -78,6 +89,7 @@ class SharedFolderCore {
     scan::SharedFolderList list_;
     std::unique_ptr<scan::WatcherControl> watcher_;
     publish::PublishObserver* publishObserver_;
+    std::function<void()> requestFinished_;
     std::unique_ptr<scan::ScanJobs> jobs_;
     CommandWorker worker_;
 };

@@ -13,6 +13,7 @@
 #include "catalogue/scan/folder_reach.h"
 #include "catalogue/scan/job_state.h"
 #include "catalogue/scan/legacy_catalogue.h"
+#include "catalogue/scan/observer_tee.h"
 #include "catalogue/scan/progress_coalescer.h"
 #include "catalogue/scan/scanner.h"
 #include "catalogue/videoindex/video_index.h"
@@ -62,6 +63,10 @@ bool ScanJobs::claim() {
 
 void ScanJobs::wait() {
     if (thread_.joinable()) thread_.join();
+}
+
+void ScanJobs::setListener(ScanObserver* listener) {
+    listener_.store(listener);
 }
 
 JobSummary ScanJobs::lastSummary() const {
@@ -121,8 +126,11 @@ bool ScanJobs::runUpgrade() {
 void ScanJobs::run(const Request& request, bool& released) {
     // The per-file calls reach the observer as they come; its display gets
     // them summed, at most every 50 ms.
-    ProgressCoalescer coalesced(context_.observer);
-    ScanObserver* observer = context_.observer ? &coalesced : nullptr;
+    ScanObserver* listener = listener_.load();
+    ObserverTee tee(context_.observer, listener);
+    ScanObserver* shown = listener ? &tee : context_.observer;
+    ProgressCoalescer coalesced(shown);
+    ScanObserver* observer = shown ? &coalesced : nullptr;
     // 1. The watcher must not write the working copy meanwhile. The upgrade
     //    runs before it was ever started.
     if (request.kind != JobKind::Upgrade && context_.watcher) context_.watcher->stop();

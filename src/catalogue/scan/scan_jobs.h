@@ -80,6 +80,11 @@ class ScanJobs {
     bool runRefresh(std::vector<std::string> selected);
     bool runUpgrade();
 
+    // A second display for the jobs started from now on (null = none): the
+    // job a handed-over command asked for reports to it as well as to the
+    // context's observer. It must outlive the jobs it hears.
+    void setListener(ScanObserver* listener);
+
     // True while a job of the process runs.
     static bool busy();
     // Waits for this object's worker thread.
@@ -103,6 +108,7 @@ class ScanJobs {
               ScanObserver* observer);
 
     JobContext context_;
+    std::atomic<ScanObserver*> listener_{nullptr};
     std::string notice_;  // set by the job's work, taken into its summary
     std::vector<std::string> unreachable_;
     std::thread thread_;

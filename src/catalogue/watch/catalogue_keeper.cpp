@@ -58,7 +58,34 @@ bool CatalogueKeeper::start() {
     }
     stopping_ = false;
     timerThread_ = std::thread(&CatalogueKeeper::timerLoop, this);
+    requestsStopped_.store(false);
     return true;
+}
+
+void CatalogueKeeper::runRequest(const page::CatalogueRequest& request,
+                                 scan::ScanObserver* listener, const std::atomic<bool>* cancelled,
+                                 std::function<void(page::CatalogueOutcome)> done) {
+    auto run = [this, request, listener, cancelled, done = std::move(done)] {
+        page::CatalogueOutcome outcome;
+        if (requestsStopped_.load()) {
+            outcome.status = page::RequestStatus::Cancelled;
+        } else {
+            say(std::string("velloran-cli ") + page::requestCommandName(request.kind) +
+                " handed over");
+            outcome = page::runCatalogueRequest(
+                {*jobs_, list_, *watcher_, nullptr}, request, listener, [this, cancelled] {
+                    return requestsStopped_.load() || (cancelled && cancelled->load());
+                });
+            say(std::string("velloran-cli ") + page::requestCommandName(request.kind) + ": " +
+                page::requestStatusWords(outcome.status));
+        }
+        if (done) done(std::move(outcome));
+    };
+    if (requestsStopped_.load()) {
+        run();  // nothing may be queued behind a stop
+        return;
+    }
+    requests_.post(std::move(run));
 }
 
 void CatalogueKeeper::stop() {
@@ -68,10 +95,13 @@ void CatalogueKeeper::stop() {
     }
     // A refresh in hand is cancelled the way the Cancel button does it: the
     // working copy goes back to the published catalogue.
+    requestsStopped_.store(true);
     if (scan::ScanJobs::busy()) scan::CancelFlag.store(1);
     timerChanged_.notify_all();
     if (timerThread_.joinable()) timerThread_.join();
     jobs_->wait();  // an upgrade job started at page start
+    // A handed-over request waiting for the job in hand ends as cancelled.
+    requests_.waitIdle();
     watcher_->stop();
 }
 

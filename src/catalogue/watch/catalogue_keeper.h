@@ -4,6 +4,8 @@
 // `velloran-cli watch` runs it alone; `velloran-cli serve` beside the server.
 #pragma once
 
+#include "catalogue/page/catalogue_request.h"
+#include "catalogue/page/command_worker.h"
 #include "catalogue/scan/scan_jobs.h"
 #include "catalogue/scan/shared_folder_list.h"
 #include "catalogue/schedule/scheduler.h"
@@ -20,7 +22,10 @@
 
 namespace velloran::catalogue::watch {
 
-class CatalogueKeeper : private SchedulerHost, private SchedulerActions, private WatchObserver {
+class CatalogueKeeper : public page::CatalogueRequestRunner,
+                        private SchedulerHost,
+                        private SchedulerActions,
+                        private WatchObserver {
   public:
     // `log` receives one line per event (applied change, publish, schedule,
     // refresh, problem); it may be called from several threads, one at a time.
@@ -33,6 +38,13 @@ class CatalogueKeeper : private SchedulerHost, private SchedulerActions, private
     // Stops the timer and the watcher, waiting for the change or the refresh
     // in hand to finish, so that nothing is left half-written.
     void stop();
+
+    // A catalogue command handed over from velloran-cli, run on a worker of
+    // its own as the Shared Folder page would run it. After stop() every
+    // request ends at once as cancelled.
+    void runRequest(const page::CatalogueRequest& request, scan::ScanObserver* listener,
+                    const std::atomic<bool>* cancelled,
+                    std::function<void(page::CatalogueOutcome)> done) override;
 
     const scan::SharedFolderList& folders() const { return list_; }
     // Scheduled refreshes run so far.
@@ -73,6 +85,9 @@ class CatalogueKeeper : private SchedulerHost, private SchedulerActions, private
     bool stopping_ = false;
     std::thread timerThread_;
     int refreshes_ = 0;
+    std::atomic<bool> requestsStopped_{true};
+    // Last: its destructor runs what was posted while the rest still stands.
+    page::CommandWorker requests_;
 };
 
 }  // namespace velloran::catalogue::watch

@@ -3,8 +3,10 @@
 #include "media/audio/ac3.h"
 #include "media/audio/mpeg_audio.h"
 #include "media/video/mpeg_length.h"
+#include "media/video/mpeg_transport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace velloran::media {
@@ -18,6 +20,9 @@ constexpr size_t kHeadroom = 1024;
 constexpr size_t kSequenceHeaderBytes = 12;
 constexpr size_t kPackSkip = 12;
 constexpr std::string_view kStartCode("\0\0\x01", 3);
+// Bytes of an audio stream of a transport stream gathered before its parser
+// is tried: a few frames at the highest rates.
+constexpr size_t kTransportAudioProbe = 8192;
 
 const double kFrameRates[9] = {0,  24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
                                50, 60000.0 / 1001, 60};
@@ -36,6 +41,7 @@ struct Scan {
     int audioTries = 0;
     uint64_t videoBitrate = 0;  // bit/s
     uint64_t audioBitrate = 0;  // kbit/s
+    MpegRate rate;
 };
 
 bool inRange(uint8_t v, uint8_t lo, uint8_t hi) {
@@ -52,6 +58,7 @@ bool readSequenceHeader(MediaInfo* info, Scan& s, const ByteReader& b, size_t j)
     info->height = (uint32_t(h[1] & 0x0F) << 8) | h[2];
     const uint8_t rateCode = h[3] & 0x0F;
     info->fps = rateCode <= 8 ? kFrameRates[rateCode] : 0;
+    s.rate.timecodeRate = int(std::lround(info->fps));
     s.videoBitrate = ((uint64_t(h[4]) << 10) | (uint64_t(h[5]) << 2) | (h[6] >> 6)) * 400;
     s.sequence = true;
 
@@ -63,6 +70,11 @@ bool readSequenceHeader(MediaInfo* info, Scan& s, const ByteReader& b, size_t j)
         setMediaText(info->videoCodec, s.transport ? "Mpeg-2 TS" : "Mpeg-2 PS");
         info->videoCodecId = s.transport ? kMpeg2TsVideoId : kMpeg2PsVideoId;
         if (kMpeg2Ratios[aspect]) setMediaText(info->screenRatio, kMpeg2Ratios[aspect]);
+        // A sequence extension scales the rate of the code by (n + 1) / (d + 1):
+        // 25 x 2 / 5 makes the 10 pictures a second that no code gives.
+        uint8_t id = 0, last = 0;
+        if (b.u8(next + 4, id) && (id >> 4) == 1 && b.u8(next + 9, last))
+            info->fps *= double(((last >> 5) & 3) + 1) / double((last & 0x1F) + 1);
     } else {
         info->containerId = s.vcd ? kContainerVcd : kContainerMpeg1;
         setMediaText(info->videoCodec, "Mpeg-1");
@@ -73,6 +85,7 @@ bool readSequenceHeader(MediaInfo* info, Scan& s, const ByteReader& b, size_t j)
                 info->screenRatio,
                 double(info->width) / (p * info->height) >= 1.7777777777777777 ? "16:9" : "4:3");
     }
+    s.rate.fps = info->fps;
     return true;
 }
 
@@ -114,33 +127,9 @@ void setUnknownAudio(MediaInfo* info) {
     info->audioCodecId = 1;
 }
 
-}  // namespace
-
-namespace {
-
-int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
-    if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
-    const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
-    PositionRestorer restore(*file, startPos);
-    if (start <= 0) info->signatureFound = 'N';
-    uint64_t fileSize = 0;
-    if (!file->size(fileSize)) return kParseReadError;
-    if (fileSize == 0) return kParseNotThisFormat;
-
-    FileWindow window(*file, kMpegVideoRead);
-    if (window.load(startPos, kMpegVideoRead) <= 12)
-        return window.outOfMemory() ? kParseNoMemory : kParseReadError;
-    Scan s;
-    {
-        ByteReader b = window.bytes();
-        uint8_t first = 0;
-        b.u8(0, first);
-        s.transport = first == 0x47;
-        s.vcd = b.matches(0, "RIFF") && b.matches(8, "CDXA");
-        if (s.vcd || b.matches(0, kStartCode)) info->signatureFound = 'Y';
-    }
-    if (startPos > kMpegVideoScanLimit) return kParseNotThisFormat;
-
+// A program, elementary or VCD stream: start codes straight in the file.
+int scanProgram(MediaInfo* info, Scan& s, MediaFile* file, FileWindow& window, uint64_t startPos,
+                uint64_t fileSize) {
     // The end of the file ends the scan as the scan limit does.
     uint64_t pos = startPos;
     while (window.position() <= kMpegVideoScanLimit && !(s.sequence && s.audio)) {
@@ -213,6 +202,142 @@ int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
             pos += 3;
         }
     }
+    return kParseOk;
+}
+
+// Runs an audio parser over an elementary stream gathered from transport
+// packets. It reads the stream as a file of its own, so it would take the
+// record's signature flag for its own: that is kept.
+int parseGathered(int (*parser)(MediaInfo*, MediaFile*, int64_t), MediaInfo* info,
+                  const std::string& data) {
+    MediaFile stream(data);
+    const char signature = info->signatureFound;
+    const int code = parser(info, &stream, 0);
+    info->signatureFound = signature;
+    return code;
+}
+
+// Looks for the sequence header in the video streams gathered so far, from
+// where the last look ended.
+void findSequenceHeader(MediaInfo* info, Scan& s, TransportStream& t, bool final) {
+    const ByteReader b(t.data);
+    size_t j = b.find(kStartCode, t.scanned);
+    for (; j != ByteReader::npos; j = b.find(kStartCode, j + 3)) {
+        if (b.remaining(j) < kHeadroom && !final) break;  // on when more has come
+        uint8_t code = 0;
+        if (b.u8(j + 3, code) && code == 0xB3 && b.has(j, kSequenceHeaderBytes) &&
+            readSequenceHeader(info, s, b, j))
+            return;
+    }
+    // A start code may straddle what came and what comes; what was looked
+    // through is let go, so a stream without a sequence header (H.264) does
+    // not pile up.
+    t.scanned =
+        j != ByteReader::npos ? j : std::max(t.scanned, b.size() - std::min<size_t>(b.size(), 3));
+    t.data.erase(0, t.scanned);
+    t.scanned = 0;
+}
+
+void letGo(TransportStream& t) {
+    t.keep = false;
+    t.data = std::string();
+}
+
+// The audio of the first audio stream, as the first audio packet gives it in
+// a program stream: streams are taken in the order their packets began, each
+// once it has gathered enough (or when no more packets come), and one that
+// cannot be read gives way to the next. Private stream 1 carries AC-3 from
+// its first byte; anything else there (subtitles, teletext) is no audio and
+// is not waited for.
+void findAudio(MediaInfo* info, Scan& s, TransportDemux& demux, bool final) {
+    for (TransportStream& t : demux.streams()) {
+        if (s.audio || s.audioTries >= kMpegVideoMaxAudioTries) return;
+        if (isVideoStreamId(t.streamId) || !t.keep) continue;
+        const bool mpegAudio = isAudioStreamId(t.streamId);
+        if (!mpegAudio) {
+            if (t.data.size() < 2 && !final) continue;
+            if (t.data.compare(0, 2, "\x0B\x77") != 0) {
+                setUnknownAudio(info);
+                letGo(t);
+                continue;
+            }
+        }
+        if (t.data.size() < kTransportAudioProbe && !final) return;  // the first comes first
+        ++s.audioTries;
+        if (mpegAudio) {
+            if (parseGathered(ParseMpegAudio, info, t.data) == kParseOk)
+                noteAudio(info, s, "MP3", 2);
+        } else if (parseGathered(ParseAc3, info, t.data) == kParseOk) {
+            noteAudio(info, s, "AC3", 18);
+        } else {
+            setUnknownAudio(info);  // E-AC-3 and the like
+        }
+        letGo(t);
+    }
+}
+
+void examineStreams(MediaInfo* info, Scan& s, TransportDemux& demux, bool final) {
+    for (TransportStream& t : demux.streams())
+        if (isVideoStreamId(t.streamId) && !s.sequence && t.keep)
+            findSequenceHeader(info, s, t, final);
+    findAudio(info, s, demux, final);
+    // What is found no longer needs its stream's bytes.
+    for (TransportStream& t : demux.streams())
+        if (isVideoStreamId(t.streamId) ? s.sequence : s.audio) letGo(t);
+}
+
+// A transport stream: the packets' payloads are gathered per stream, and the
+// sequence header and the audio are read from those streams.
+int scanTransport(MediaInfo* info, Scan& s, FileWindow& window, uint64_t startPos,
+                  uint64_t fileSize, size_t packetSize) {
+    TransportDemux demux(packetSize, true);
+    uint64_t pos = startPos;
+    bool final = false;
+    while (!final && !(s.sequence && s.audio)) {
+        const size_t n = window.load(pos, kMpegVideoRead);
+        if (window.outOfMemory()) return kParseNoMemory;
+        const size_t used = n >= packetSize ? demux.feed(window.bytes()) : 0;
+        pos += used;
+        final = used == 0 || pos >= fileSize || pos > kMpegVideoScanLimit;
+        examineStreams(info, s, demux, final);
+    }
+    return kParseOk;
+}
+
+}  // namespace
+
+namespace {
+
+int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
+    if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
+    const uint64_t startPos = start > 0 ? uint64_t(start) : 0;
+    PositionRestorer restore(*file, startPos);
+    if (start <= 0) info->signatureFound = 'N';
+    uint64_t fileSize = 0;
+    if (!file->size(fileSize)) return kParseReadError;
+    if (fileSize == 0) return kParseNotThisFormat;
+
+    FileWindow window(*file, kMpegVideoRead);
+    if (window.load(startPos, kMpegVideoRead) <= 12)
+        return window.outOfMemory() ? kParseNoMemory : kParseReadError;
+    Scan s;
+    size_t packetSize = 0;
+    {
+        ByteReader b = window.bytes();
+        uint8_t first = 0;
+        b.u8(0, first);
+        // A stream that opens with a start code is a program or elementary
+        // stream, whatever its bytes at the places of M2TS sync bytes.
+        packetSize = b.matches(0, kStartCode) ? 0 : transportPacketSize(b);
+        s.transport = first == 0x47 || packetSize != 0;
+        s.vcd = b.matches(0, "RIFF") && b.matches(8, "CDXA");
+        if (s.vcd || b.matches(0, kStartCode)) info->signatureFound = 'Y';
+    }
+    if (startPos > kMpegVideoScanLimit) return kParseNotThisFormat;
+
+    const int scanned = packetSize ? scanTransport(info, s, window, startPos, fileSize, packetSize)
+                                   : scanProgram(info, s, file, window, startPos, fileSize);
+    if (scanned != kParseOk) return scanned;
     if (!s.sequence) {
         setFormatName(info, "UNKNOWN");
         return kParseNotThisFormat;
@@ -226,7 +351,7 @@ int parseMpegVideo(MediaInfo* info, MediaFile* file, int64_t start) {
     info->formatCode = kFormatMpegVideo;
 
     int64_t seconds = 0;
-    int code = readMpegLength(*file, startPos, fileSize, seconds);
+    int code = readMpegLength(*file, startPos, fileSize, packetSize, s.rate, seconds);
     if (code != kParseOk) return code;
     if (seconds > 0) {
         info->lengthSeconds = int32_t(std::min<int64_t>(seconds, INT32_MAX));

@@ -59,6 +59,18 @@ SharedFolderPage::SharedFolderPage(Options options, QWidget* parent) : SheetPage
     setup.publishObserver = queued_.get();
     setup.videoIndex = options.videoIndex;
     setup.watcher = std::move(options.watcher);
+    // A command handed over from velloran-cli ran on the core: the list
+    // shows what it left.
+    setup.requestFinished = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                reloadList();
+                setButtonsState();
+                emit handedOverFinished();
+            },
+            Qt::QueuedConnection);
+    };
     chooserPlaces_ = std::move(options.chooserPlaces);
     core_ = std::make_unique<cat::page::SharedFolderCore>(std::move(setup));
     build();
@@ -225,6 +237,10 @@ void SharedFolderPage::afterCommand(CommandResult result) {
     --commandsInHand_;
     reloadList();
     setButtonsState();
+    if (result == CommandResult::Failed) {
+        setStatusText(app::languageText(kPage, "Server_Status_Words") + "  " +
+                      cat::page::kPublishFailedWarning);
+    }
     emit commandFinished(static_cast<int>(result));
 }
 
@@ -261,37 +277,6 @@ void SharedFolderPage::onChooserFinished(int) {
         return;
     }
     startAdd(last->path, last->displayName);
-}
-
-void SharedFolderPage::addFolder(const QString& path, const QString& displayName) {
-    if (working()) {
-        emit commandFinished(static_cast<int>(CommandResult::Busy));
-        return;
-    }
-    core_->stopWatcher();
-    startAdd(path.toStdString(), displayName.toStdString());
-}
-
-void SharedFolderPage::refreshFolders(const QStringList& folders) {
-    if (working()) {
-        emit commandFinished(static_cast<int>(CommandResult::Busy));
-        return;
-    }
-    std::vector<std::string> selected;
-    for (const QString& f : folders)
-        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
-    runCommand([selected](auto& core, auto done) { core.refresh(selected, done); });
-}
-
-void SharedFolderPage::deleteFolders(const QStringList& folders) {
-    if (working()) {
-        emit commandFinished(static_cast<int>(CommandResult::Busy));
-        return;
-    }
-    std::vector<std::string> selected;
-    for (const QString& f : folders)
-        selected.push_back(platform::withTrailingSeparator(f.toStdString()));
-    runCommand([selected](auto& core, auto done) { core.deleteSelected(selected, done); });
 }
 
 void SharedFolderPage::startAdd(const std::string& folder, const std::string& name) {

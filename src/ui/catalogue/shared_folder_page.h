@@ -61,11 +61,12 @@ class SharedFolderPage : public SheetPage,
     // True while a scan job runs or a command of the page is in hand.
     bool working() const;
 
-    // What a job started elsewhere (a command handed over from velloran-cli)
-    // reports through, so that the page shows it as one of its own: hand it
-    // to the ScanJobs of that job as its observer. Calls may come from any
-    // thread.
+    // What a job started elsewhere reports through, so that the page shows
+    // it as one of its own. Calls may come from any thread.
     catalogue::scan::ScanObserver* jobObserver();
+    // The core also runs the catalogue commands velloran-cli hands over to
+    // the main window (its CatalogueRequestRunner): their jobs show here as
+    // the page's own, and handedOverFinished reports each end.
     catalogue::page::SharedFolderCore& core() { return *core_; }
 
     // The widgets, for the tests and the screenshots.
@@ -97,7 +98,7 @@ class SharedFolderPage : public SheetPage,
 
   public slots:
     // The page's commands, as its buttons run them. Jobs started elsewhere
-    // through the same core show here too (see jobObserver).
+    // through the same core show here too.
     void onAdd();
     void onRefresh();
     void onRefreshAll();
@@ -105,13 +106,6 @@ class SharedFolderPage : public SheetPage,
     void onDeleteAll();
     void onScheduler();
     void onCancel();
-    // The same commands handed over from elsewhere (velloran-cli talking to
-    // the running panel): they run through this page's core and show here as
-    // the buttons' own; commandFinished and scanJobFinished report the end.
-    // A command while the page works is refused (commandFinished with Busy).
-    void addFolder(const QString& path, const QString& displayName);
-    void refreshFolders(const QStringList& folders);
-    void deleteFolders(const QStringList& folders);
     // Opens the error information of a listed folder.
     void showErrorInformation(const QString& folder);
     // Shows the context menu for the list position `pos` (viewport
@@ -127,6 +121,9 @@ class SharedFolderPage : public SheetPage,
     void scanJobFinished();
     // A command of the page has been carried out on the worker.
     void commandFinished(int result);
+    // A command handed over from velloran-cli (through the main window) has
+    // been carried out by this page's core; the list shows its result.
+    void handedOverFinished();
     // The page's start has read the shared folders.
     void initialised();
 

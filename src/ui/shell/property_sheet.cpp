@@ -80,6 +80,8 @@ CMyPropertySheet::~CMyPropertySheet() {
     if (dropWindow_) dropWindow_->setSheet(nullptr);
     // The pages were built over the core and the sheet: they go first, while
     // both still stand, and without the tab change their removal would signal.
+    // No handed-over command starts on a page that is going.
+    core_.setCatalogueRunner(nullptr);
     if (tabs_) {
         tabs_->disconnect(this);
         delete tabs_;

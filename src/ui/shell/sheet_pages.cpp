@@ -22,6 +22,9 @@ SheetPage* createSharedFolderPage(const PageContext& context) {
     options.videoIndex = &catalogue::videoindex::VideoIndexController::instance();
     auto* page = new SharedFolderPage(std::move(options));
     shell::MainWindowCore* core = &context.core;
+    // The catalogue commands handed over from velloran-cli run on this page.
+    // (The sheet takes it back before its pages go.)
+    core->setCatalogueRunner(&page->core());
     auto request = [core](uint32_t message) {
         platform::WindowMessage m;
         m.msg = message;

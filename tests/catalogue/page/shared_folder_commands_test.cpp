@@ -1,5 +1,6 @@
 #include "catalogue/db/statements.h"
 #include "catalogue/db/subfolder_is_empty.h"
+#include "catalogue/page/catalogue_request.h"
 #include "catalogue/page/shared_folder_commands.h"
 #include "catalogue/scan/scan_fixture.h"
 #include "media/audio/id3_temporaries.h"
@@ -135,6 +136,54 @@ TEST_F(PageCommandsTest, DeleteIgnoresALeftOverCancelFlag) {
     ASSERT_EQ(page::deleteSelected(list_, watcher_, {media("A/")}), CommandResult::Done);
     EXPECT_EQ(count(published(), "select count(*) from audio"), 0);
     scan::CancelFlag.store(0);
+}
+
+TEST_F(PageCommandsTest, ADeleteWhosePublishFailsSaysSo) {
+    put("A/a.wav");
+    share("A", "A");
+    // The published file cannot be replaced: a folder stands in its place.
+    std::filesystem::remove(published());
+    std::filesystem::create_directories(published() + "/held");
+    EXPECT_EQ(page::deleteSelected(list_, watcher_, {media("A/")}), CommandResult::Failed);
+    EXPECT_EQ(page::deleteAll(list_, watcher_), CommandResult::Failed);
+    EXPECT_TRUE(std::filesystem::is_directory(published() + "/held"));
+}
+
+TEST_F(PageCommandsTest, RequestsRunAsThePagesCommands) {
+    put("A/a.wav");
+    put("B/b.wav");
+    scan::ScanJobs jobs({&list_, &watcher_, nullptr, nullptr, {}, {}});
+    page::PageParts parts{jobs, list_, watcher_, nullptr};
+    page::CatalogueOutcome added =
+        page::runCatalogueRequest(parts, {page::RequestKind::Add, {media("A")}, "A"}, nullptr);
+    EXPECT_EQ(added.status, page::RequestStatus::Done);
+    EXPECT_EQ(added.files, 1);
+    EXPECT_EQ(added.audio, 1);
+    EXPECT_EQ(
+        page::runCatalogueRequest(parts, {page::RequestKind::Add, {media("A/")}, "A"}, nullptr)
+            .status,
+        page::RequestStatus::Refused);
+    // Only shared folders are refreshed or deleted; nothing is done then.
+    for (page::RequestKind kind : {page::RequestKind::Refresh, page::RequestKind::Delete}) {
+        page::CatalogueOutcome o =
+            page::runCatalogueRequest(parts, {kind, {media("A/"), media("B")}, {}}, nullptr);
+        EXPECT_EQ(o.status, page::RequestStatus::NotShared);
+        EXPECT_EQ(o.folder, media("B/"));
+    }
+    EXPECT_EQ(list_.items(), std::vector<std::string>{media("A/")});
+    // A cancelled request does nothing.
+    EXPECT_EQ(page::runCatalogueRequest(parts, {page::RequestKind::DeleteAll, {}, {}}, nullptr,
+                                        [] { return true; })
+                  .status,
+              page::RequestStatus::Cancelled);
+    page::CatalogueOutcome deleted =
+        page::runCatalogueRequest(parts, {page::RequestKind::Delete, {media("A")}, {}}, nullptr);
+    EXPECT_EQ(deleted.status, page::RequestStatus::Done);
+    EXPECT_EQ(deleted.deleted, std::vector<std::string>{media("A/")});
+    EXPECT_EQ(count(published(), "select count(*) from audio"), 0);
+    EXPECT_EQ(
+        page::runCatalogueRequest(parts, {page::RequestKind::RefreshAll, {}, {}}, nullptr).status,
+        page::RequestStatus::Nothing);
 }
 
 TEST_F(PageCommandsTest, RefreshNeedsASelectionOrAList) {

@@ -38,8 +38,9 @@ inline std::string sequenceHeader(uint16_t w, uint16_t h, uint8_t aspect, uint8_
                   uint8_t((aspect << 4) | rateCode), uint8_t(rate400 >> 10), uint8_t(rate400 >> 2),
                   uint8_t(((rate400 & 3) << 6) | 0x20), 0});
 }
-inline std::string sequenceExtension() {
-    return startCode(0xB5) + bytes({0x14, 0x8A, 0x00, 0x01, 0x00, 0x00});
+// `rateExtension`: the frame rate extension's n (bits 6-5) and d (bits 4-0).
+inline std::string sequenceExtension(uint8_t rateExtension = 0) {
+    return startCode(0xB5) + bytes({0x14, 0x8A, 0x00, 0x01, 0x00, rateExtension});
 }
 inline std::string gop(int hours, int minutes, int seconds, int pictures) {
     return startCode(0xB8) + bytes({uint8_t((hours << 2) | (minutes >> 4)),
@@ -58,16 +59,26 @@ inline std::string privatePayload(uint8_t sub, std::string_view rest) {
 }
 
 // A 188-byte transport packet carrying `payload` (padded with an adaptation
-// field of stuffing when short).
-inline std::string tsPacket(uint16_t pid, std::string_view payload, bool unitStart) {
+// field of stuffing when short), with its continuity counter.
+inline std::string tsPacket(uint16_t pid, std::string_view payload, bool unitStart,
+                            uint8_t continuity = 0) {
     std::string p = bytes({0x47, uint8_t((unitStart ? 0x40 : 0) | (pid >> 8)), uint8_t(pid)});
     const size_t room = 184;
-    if (payload.size() >= room) return p + char(0x10) + std::string(payload.substr(0, room));
+    if (payload.size() >= room)
+        return p + char(0x10 | (continuity & 0xF)) + std::string(payload.substr(0, room));
     const size_t stuffing = room - payload.size();
-    p += char(0x30);
+    p += char(0x30 | (continuity & 0xF));
     p += char(stuffing - 1);
     if (stuffing > 1) p += char(0) + std::string(stuffing - 2, char(0xFF));
     return p + std::string(payload);
+}
+
+// A PES packet cut into transport packets of one PID; `continuity` counts on.
+inline std::string tsPackets(uint16_t pid, std::string_view pesPacket, uint8_t& continuity) {
+    std::string out;
+    for (size_t at = 0; at < pesPacket.size(); at += 184)
+        out += tsPacket(pid, pesPacket.substr(at, 184), at == 0, continuity++);
+    return out;
 }
 
 }  // namespace velloran::media::fixture

@@ -194,10 +194,19 @@ TEST(MpegLength, TimeStampsAndTailBlocks) {
     ASSERT_EQ(tail.code, 0);
     EXPECT_EQ(tail.info.lengthSeconds, 120);
 
-    // Time codes that do not advance give no length.
-    MpegHead head = scanMpegHead(ByteReader(gop(0, 5, 0, 0)));
-    EXPECT_EQ(mpegLengthSeconds(head, scanMpegTail(ByteReader(gop(0, 4, 0, 0)))), 0);
-    EXPECT_EQ(mpegLengthSeconds(head, scanMpegTail(ByteReader(gop(0, 6, 0, 30)))), 60);
+    // Time codes that do not advance give no length; the pictures of a time
+    // code count at the stream's rate.
+    const MpegRate pal{25, 25};
+    MpegHead head = scanMpegHead(ByteReader(gop(0, 5, 0, 0)), pal);
+    auto span = [&](const std::string& block) {
+        return mpegLengthSeconds(head, scanMpegTail(ByteReader(block), head, pal), pal);
+    };
+    EXPECT_EQ(span(gop(0, 4, 0, 0)), 0);
+    EXPECT_EQ(span(gop(0, 6, 0, 24)), 60);  // 60.96 s
+    EXPECT_EQ(span(gop(0, 6, 0, 24) + picture()), 61);
+    // Time codes that stand still leave the length to the time stamps.
+    EXPECT_EQ(mpegLengthSeconds(MpegHead{0, true, 90000}, MpegTail{0, 12, true, 90000 * 30}, pal),
+              30);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "catalogue/schedule/scheduler.h"
 #include "app/server_interface.h"
 #include "platform/named_mutex.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "shell/handover/handover_client.h"
+#include "shell/main_window_core.h"
 #include "ui/catalogue/busy_bar_widget.h"
 #include "ui/catalogue/elided_label.h"
 #include "ui/catalogue/error_info_dialog.h"
@@ -403,26 +406,82 @@ TEST_F(SharedFolderPageTest, UpgradeFromAnOldCatalogueWithTheWaitDialog) {
     EXPECT_EQ(published("select count(*) from audio").at(0), "1");
 }
 
-TEST_F(SharedFolderPageTest, CommandsHandedOverFromElsewhereRunLikeTheButtons) {
+TEST_F(SharedFolderPageTest, CommandsHandedOverToTheMainWindowShowHereAsThePagesOwn) {
     put("A/a.wav");
     open();
-    QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
-    QSignalSpy done(page_.get(), &SharedFolderPage::commandFinished);
-    page_->addFolder(QString::fromStdString(media("A")), "A");
-    EXPECT_FALSE(buttonsEnabled());
-    ASSERT_TRUE(finished.wait(60000));
-    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    // The main window's core runs the hand-over through this page's core, as
+    // the sheet sets it up.
+    shell::MainWindowOptions options;
+    options.caption = "Hand-over Test Panel";
+    options.server.serverCommandLine = "velloran-no-such-server";
+    shell::MainWindowCore core(options);
+    core.setCatalogueRunner(&page_->core());
+    ASSERT_TRUE(core.registerWindow());
+    auto handOver = [&](const cat::page::CatalogueRequest& request,
+                        const std::function<void()>& whileRunning = {}) {
+        std::atomic<bool> finished{false}, never{false};
+        shell::handover::HandoverReply reply;
+        std::thread client([&] {
+            reply = shell::handover::handOverToPanel(request, platform::currentDirectory(), nullptr,
+                                                     never, std::chrono::seconds(60));
+            finished.store(true);
+        });
+        bool ran = waitUntil([&] {
+            core.dispatchPending();
+            if (whileRunning) whileRunning();
+            return finished.load();
+        });
+        client.join();
+        EXPECT_TRUE(ran);
+        return reply;
+    };
+
+    QSignalSpy handedOver(page_.get(), &SharedFolderPage::handedOverFinished);
+    {
+        // Held at its publish, the job shows on the page: buttons grey,
+        // Cancel shown.
+        auto held = std::make_unique<HeldPublish>();
+        bool seen = false;
+        auto reply = handOver({cat::page::RequestKind::Add, {media("A/")}, "A"}, [&] {
+            if (!seen && !buttonsEnabled() && page_->cancelButton()->isVisible()) {
+                seen = true;
+                held.reset();
+            }
+        });
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(reply.result, shell::handover::HandoverResult::Done);
+        EXPECT_EQ(reply.outcome.status, cat::page::RequestStatus::Done);
+        EXPECT_EQ(reply.outcome.files, 1);
+    }
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 1 && idle(); }));
     EXPECT_EQ(listed(), std::vector<std::string>{media("A/")});
+
     put("A/b.wav");
-    page_->refreshFolders({QString::fromStdString(media("A/"))});
-    ASSERT_TRUE(finished.wait(60000));
-    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    auto refreshed = handOver({cat::page::RequestKind::Refresh, {media("A/")}, {}});
+    EXPECT_EQ(refreshed.outcome.status, cat::page::RequestStatus::Done);
     EXPECT_EQ(published("select count(*) from audio").at(0), "2");
-    done.clear();
-    page_->deleteFolders({QString::fromStdString(media("A/"))});
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(done.at(0).at(0).toInt(), int(cat::page::CommandResult::Done));
+
+    auto deleted = handOver({cat::page::RequestKind::Delete, {media("A/")}, {}});
+    EXPECT_EQ(deleted.outcome.deleted, std::vector<std::string>{media("A/")});
+    ASSERT_TRUE(waitUntil([&] { return handedOver.count() == 3; }));
     EXPECT_TRUE(listed().empty());
+    core.setCatalogueRunner(nullptr);
+}
+
+TEST_F(SharedFolderPageTest, ADeleteThatCannotBePublishedSaysSo) {
+    put("A/a.wav");
+    open();
+    shareAndWait({"A"});
+    // A folder stands where the published catalogue must be written.
+    std::filesystem::remove("ares.dll");
+    std::filesystem::create_directories("ares.dll/held");
+    select({media("A/")});
+    QSignalSpy done(page_.get(), &SharedFolderPage::commandFinished);
+    QTest::mouseClick(page_->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(done.at(0).at(0).toInt(), int(cat::page::CommandResult::Failed));
+    EXPECT_NE(page_->statusLine()->text().toStdString().find(cat::page::kPublishFailedWarning),
+              std::string::npos);
 }
 
 TEST_F(SharedFolderPageTest, AMissingSharedFolderKeepsItsRowsAndTheStatusLineSaysSo) {
