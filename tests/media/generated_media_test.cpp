@@ -92,9 +92,7 @@ const Case kCases[] = {
     {"clip.ts", "ParseMpegVideo", true, true, true, true},
     {"clip-ac3.ts", "ParseMpegVideo", true, true, true, true},
     {"clip.m2ts", "ParseMpegVideo", true, true, true, true},
-    // The sound sample description says 2 channels, the decoder
-    // configuration 1: the description is read.
-    {"clip.mp4", "ParseMov", true, false, true, true},
+    {"clip.mp4", "ParseMov", true, true, true, true},
     {"clip.mov", "ParseMov", true, true, true, true},
     {"clip.rm", "ParseRealMedia", true, true, true, true},
     {"picture.png", "ParsePng", false, false, false, false},
