@@ -92,6 +92,9 @@ const Case kCases[] = {
     {"clip.ts", "ParseMpegVideo", true, true, true, true},
     {"clip-ac3.ts", "ParseMpegVideo", true, true, true, true},
     {"clip.m2ts", "ParseMpegVideo", true, true, true, true},
+    {"mpeg2-mp2.ts", "ParseMpegVideo", true, true, true, true},
+    {"mpeg2-ac3.ts", "ParseMpegVideo", true, true, true, true},
+    {"mpeg2-mp2.m2ts", "ParseMpegVideo", true, true, true, true},
     // The sound sample description says 2 channels, the decoder
     // configuration 1: the description is read.
     {"clip.mp4", "ParseMov", true, false, true, true},
