@@ -49,8 +49,9 @@ bench: stage
 fuzz: bootstrap
 	@scripts/fuzz replay
 
+# FUZZ_SECONDS (default 600) or FUZZ_RUNS per harness, FUZZ_MAX_LEN bytes.
 fuzz-long: bootstrap
-	@scripts/fuzz long
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_RUNS=$(FUZZ_RUNS) FUZZ_MAX_LEN=$(FUZZ_MAX_LEN) scripts/fuzz long
 
 format:
 	@find src tests bench fuzz \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 -r clang-format -i

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,10 +23,32 @@ namespace {
     std::abort();
 }
 
+// Every text of the record that GetMediaString serves, read from the fields:
+// looking each key up by name would cost more than most parses.
+static_assert(std::size(media::kMediaStringKeys) == 15, "a text of the record is not checked");
+
+void checkText(const media::MediaText& text, const char* parser) {
+    if (text && !platform::isValidUtf8(*text)) fail("invalid UTF-8 in the record", parser);
+}
+
+template <size_t N>
+void checkText(const char (&text)[N], const char* parser) {
+    const size_t length = strnlen(text, N);
+    if (length == N) fail("text of the record not terminated", parser);
+    if (!platform::isValidUtf8(std::string_view(text, length)))
+        fail("invalid UTF-8 in the record", parser);
+}
+
 void checkRecord(const media::MediaInfo& info, const char* parser) {
-    for (const char* key : media::kMediaStringKeys) {
-        const char* s = media::GetMediaString(&info, key);
-        if (s && !platform::isValidUtf8(s)) fail("invalid UTF-8 in the record", parser);
+    for (const media::MediaText* t :
+         {&info.album, &info.audioCodec, &info.videoCodec, &info.channelType, &info.screenRatio,
+          &info.artist, &info.genre, &info.title, &info.author, &info.year, &info.comment})
+        checkText(*t, parser);
+    if (info.exif) {
+        checkText(info.exif->exifVersion, parser);
+        checkText(info.exif->make, parser);
+        checkText(info.exif->model, parser);
+        checkText(info.exif->dateTime, parser);
     }
     if (info.formatName.size() > 11) fail("format name too long", parser);
 }
@@ -48,19 +71,37 @@ void parseFamily(media::MediaKind kind, const uint8_t* data, size_t size) {
             media::FreeMediaInfo(&info);
         }
     }
+}
+
+void probe(const uint8_t* data, size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
     media::MediaInfo info;
     media::InitMediaInfo(&info);
     media::MediaFile file(bytes);
-    int code = media::ProbeMediaFile(&info, &file);
+    const char* parser = nullptr;
+    int code = media::ProbeMediaFile(&info, &file, &parser);
     if (code != 0 && code != -1) fail("probe code out of range", "ProbeMediaFile");
-    checkRecord(info, "ProbeMediaFile");
+    if ((code == 0) != (parser != nullptr))
+        fail("a parser named exactly on success", "ProbeMediaFile");
+    if (file.tell() != 0) fail("file not left at the start", "ProbeMediaFile");
+    checkRecord(info, parser ? parser : "ProbeMediaFile");
 }
 
 void rewriteTag(const uint8_t* data, size_t size) {
     static const std::string folder = [] {
-        std::string f =
-            (std::filesystem::temp_directory_path() / ("velloran-fuzz-" + std::to_string(getpid())))
-                .string();
+        // The writer flushes every rewrite to disk; on a memory file system
+        // (/dev/shm, unless TMPDIR names another folder) that costs nothing,
+        // so an input costs its parsing and writing rather than a disk's
+        // flush. The writer itself is the product's, flushes included.
+        std::filesystem::path base = std::filesystem::temp_directory_path();
+        if (!std::getenv("TMPDIR") && access("/dev/shm", W_OK | X_OK) == 0) base = "/dev/shm";
+        std::string f = (base / ("velloran-fuzz-" + std::to_string(getpid()))).string();
+        static std::string removed;
+        removed = f;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(removed, ec);
+        });
         std::filesystem::create_directories(f + "/root");
         // The writer's records of writes in progress go below it.
         setenv("VELLORAN_PLATFORM_ROOT", (f + "/root").c_str(), 1);

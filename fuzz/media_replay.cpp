@@ -29,6 +29,7 @@ void replay(const fs::path& path) {
     for (media::MediaKind kind :
          {media::MediaKind::Audio, media::MediaKind::Video, media::MediaKind::Image})
         fuzz::parseFamily(kind, data, bytes.size());
+    fuzz::probe(data, bytes.size());
 
     const std::string p = path.string();
     const std::string ext = path.extension().string();

@@ -105,11 +105,35 @@ class ByteReader {
         size_t avail = remaining(off);
         return ByteReader(avail ? data_ + off : nullptr, n < avail ? n : avail);
     }
-    // Index of the first `needle` at or after `from`, or npos.
+    // Index of the first `needle` at or after `from`, or npos. The scans
+    // below run through libc, so a search over a large block costs a vector
+    // scan rather than work per byte.
+    // The search looks for the needle's last byte (of a start code
+    // "\0\0\x01", the rare one), then compares the bytes before it.
     size_t find(std::string_view needle, size_t from = 0) const {
         if (needle.empty() || !has(from, needle.size())) return npos;
-        std::string_view hay(reinterpret_cast<const char*>(data_), size_);
-        return hay.find(needle, from);
+        const size_t before = needle.size() - 1;
+        const unsigned char last = static_cast<unsigned char>(needle.back());
+        for (size_t end = from + before; end < size_;) {
+            const void* hit = std::memchr(data_ + end, last, size_ - end);
+            if (!hit) return npos;
+            end = size_t(static_cast<const uint8_t*>(hit) - data_);
+            if (std::memcmp(data_ + end - before, needle.data(), before) == 0) return end - before;
+            ++end;
+        }
+        return npos;
+    }
+    // Index of the first byte at or after `from` that is one of `set`, or
+    // npos. Each later byte is only looked for before the earliest hit so
+    // far, so the whole search reads every byte at most once per entry.
+    size_t findFirstOf(std::string_view set, size_t from = 0) const {
+        if (from >= size_) return npos;
+        size_t end = size_;
+        for (char c : set) {
+            const void* hit = std::memchr(data_ + from, static_cast<unsigned char>(c), end - from);
+            if (hit) end = size_t(static_cast<const uint8_t*>(hit) - data_);
+        }
+        return end < size_ ? end : npos;
     }
     static constexpr size_t npos = static_cast<size_t>(-1);
 

@@ -94,15 +94,18 @@ size_t FileWindow::load(uint64_t pos, size_t n) {
     // Never allocate for bytes the file does not have.
     uint64_t total = 0;
     if (file_.size(total)) n = size_t(std::min<uint64_t>(n, pos < total ? total - pos : 0));
-    if (buffer_.size() < n) {
+    if (allocated_ < n) {
+        buffer_.reset();  // the old bytes are read again: nothing to keep
+        allocated_ = 0;
         try {
-            buffer_.resize(n);
+            buffer_ = std::make_unique_for_overwrite<uint8_t[]>(n);
         } catch (const std::bad_alloc&) {
             outOfMemory_ = true;
             return 0;
         }
+        allocated_ = n;
     }
-    length_ = file_.readAt(pos, buffer_.data(), n);
+    length_ = file_.readAt(pos, buffer_.get(), n);
     return length_;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,7 +79,7 @@ class FileWindow {
     // Loads up to `n` bytes (clamped to the capacity) from `pos`; returns the
     // number loaded. A failed allocation sets outOfMemory().
     size_t load(uint64_t pos, size_t n);
-    ByteReader bytes() const { return ByteReader(buffer_.data(), length_); }
+    ByteReader bytes() const { return ByteReader(buffer_.get(), length_); }
     uint64_t position() const { return position_; }
     size_t length() const { return length_; }
     size_t capacity() const { return capacity_; }
@@ -87,7 +88,9 @@ class FileWindow {
   private:
     MediaFile& file_;
     size_t capacity_;
-    std::vector<uint8_t> buffer_;
+    // Left uninitialised: every load overwrites what it exposes.
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t allocated_ = 0;
     uint64_t position_ = 0;
     size_t length_ = 0;
     bool outOfMemory_ = false;

@@ -8,6 +8,8 @@
 #include "media/parsers.h"
 #include "media/video/mpeg_transport.h"
 
+#include <array>
+#include <iterator>
 #include <string_view>
 
 namespace velloran::media {
@@ -41,6 +43,30 @@ Group sizeClass(uint64_t size) {
     if (size < kImageClassBelow) return kImage;
     if (size < kAudioClassBelow) return kAudio;
     return kVideo;
+}
+
+// The stages with every name resolved to its table entry, once: a scan
+// probes every file it meets.
+struct ResolvedStage {
+    const ParserEntry* groups[kGroupCount][5] = {};  // null-ended
+};
+
+const ResolvedStage* resolvedStages() {
+    static const auto resolved = [] {
+        std::array<ResolvedStage, std::size(kStages)> out{};
+        for (size_t s = 0; s < std::size(kStages); ++s) {
+            for (int g = 0; g < kGroupCount; ++g) {
+                size_t n = 0;
+                for (const char* name : kStages[s].groups[g]) {
+                    if (!name) break;
+                    const ParserEntry* p = findParser(name);
+                    if (p && p->parse) out[s].groups[g][n++] = p;
+                }
+            }
+        }
+        return out;
+    }();
+    return resolved.data();
 }
 
 // How an MPEG systems stream shows itself in the first bytes of a file.
@@ -77,8 +103,9 @@ int ProbeMediaFile(MediaInfo* info, MediaFile* file, const char** parserName) {
     if (!info || !file || !file->isOpen()) return kParseNotThisFormat;
     uint64_t size = 0;
     if (!file->size(size)) return kParseReadError;
+    const ResolvedStage* stages = resolvedStages();
     for (size_t s = 0; s < std::size(kStages); ++s) {
-        const Stage& stage = kStages[s];
+        const ResolvedStage& stage = stages[s];
         bool tried[kGroupCount] = {};
         Group first = sizeClass(size);
         if (s == kLooseStage) {
@@ -98,10 +125,8 @@ int ProbeMediaFile(MediaInfo* info, MediaFile* file, const char** parserName) {
                 if (g == kGroupCount) break;
             }
             tried[g] = true;
-            for (const char* name : stage.groups[g]) {
-                if (!name) break;
-                const ParserEntry* p = findParser(name);
-                if (!p || !p->parse) continue;
+            for (const ParserEntry* p : stage.groups[g]) {
+                if (!p) break;
                 if (!file->seek(0)) return kParseReadError;
                 if (p->parse(info, file, 0) >= 0) {
                     if (parserName) *parserName = p->name;

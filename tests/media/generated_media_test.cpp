@@ -95,9 +95,7 @@ const Case kCases[] = {
     {"mpeg2-mp2.ts", "ParseMpegVideo", true, true, true, true},
     {"mpeg2-ac3.ts", "ParseMpegVideo", true, true, true, true},
     {"mpeg2-mp2.m2ts", "ParseMpegVideo", true, true, true, true},
-    // The sound sample description says 2 channels, the decoder
-    // configuration 1: the description is read.
-    {"clip.mp4", "ParseMov", true, false, true, true},
+    {"clip.mp4", "ParseMov", true, true, true, true},
     {"clip.mov", "ParseMov", true, true, true, true},
     {"clip.rm", "ParseRealMedia", true, true, true, true},
     {"picture.png", "ParsePng", false, false, false, false},

@@ -74,6 +74,14 @@ int parseAc3(MediaInfo* info, MediaFile* file, int64_t start) {
             i = 0;
             continue;
         }
+        // Straight to the next possible sync word, or to the end of the window.
+        const size_t last = buf.size() - kSyncBytes;
+        const size_t next = buf.findFirstOf("\x0B", i);
+        if (next > last) {
+            i = last + 1;
+            continue;
+        }
+        i = next;
         const uint8_t* p = buf.data() + i;
         if (p[0] != 0x0B || p[1] != 0x77 || p[4] >= 192 || (p[4] & 0x3F) > 37) {
             ++i;

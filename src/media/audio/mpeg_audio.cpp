@@ -194,6 +194,21 @@ int parseMpegAudio(MediaInfo* info, MediaFile* file, int64_t start) {
             i = 0;
             continue;
         }
+        {
+            // Only a sync byte or the first letter of a tag the scan still
+            // looks for can start anything: the bytes before the next such
+            // byte are passed over at once, up to the end of the window.
+            const size_t last = buf.size() - kMinScanBytes;
+            const std::string_view starts = found == 0       ? std::string_view("\xFFIT")
+                                            : found % 2 == 0 ? std::string_view("\xFFT")
+                                                             : std::string_view("\xFF");
+            const size_t next = buf.findFirstOf(starts, i);
+            if (next > last) {
+                i = last + 1;
+                continue;
+            }
+            i = next;
+        }
         const uint8_t* p = buf.data() + i;
         if (p[0] == 0xFF && (p[1] & 0xE0) == 0xE0 && found < 4) {
             Header h;

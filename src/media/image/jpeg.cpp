@@ -57,7 +57,13 @@ int parseJpeg(MediaInfo* info, MediaFile* file, int64_t start) {
         uint8_t byte = 0, marker = 0;
         buf.u8(i, byte);
         buf.u8(i + 1, marker);
-        if (byte != 0xFF || marker == 0xFF) {  // not a marker, or a fill byte
+        if (byte != 0xFF) {  // not a marker: on to the next 0xFF or the window's end
+            const size_t last = window.length() - kMinRemaining;
+            const size_t next = buf.findFirstOf("\xFF", i);
+            pos = window.position() + (next > last ? last + 1 : next);
+            continue;
+        }
+        if (marker == 0xFF) {  // a fill byte
             ++pos;
             continue;
         }

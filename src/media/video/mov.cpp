@@ -2,6 +2,8 @@
 // costs no recursion and every step moves forward.
 #include "media/video/mov.h"
 
+#include "media/video/mp4_audio_config.h"
+
 #include "media/video/screen_ratio.h"
 #include "platform/text.h"
 
@@ -101,6 +103,11 @@ void readSampleDescription(MediaInfo* info, const Walk& w, const ByteReader& b, 
         b.u16be(i + 42, bits);
         b.u16be(i + 48, rate);
         info->channels = channels;
+        if (format == "mp4a") {
+            // The entry's own field is a fixed 2 in ISO files.
+            if (auto real = mp4AudioChannels(b.sub(i + 16, b.remaining(i + 16))))
+                info->channels = *real;
+        }
         info->bitsPerSample = bits;
         info->sampleRate = rate;
     }

@@ -4,7 +4,7 @@
 #include "media/video/mpeg_transport.h"
 
 #include <algorithm>
-#include <new>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -63,16 +63,10 @@ void noteEnd(MpegTail& tail, const MpegHead& head, uint64_t pts, bool video, con
     tail.hasPts = true;
 }
 
-int loadBlock(MediaFile& file, uint64_t pos, size_t n, std::vector<uint8_t>& out) {
-    try {
-        out.resize(n);
-    } catch (const std::bad_alloc&) {
-        return kParseNoMemory;
-    }
-    size_t got = file.readAt(pos, out.data(), n);
-    if (got == 0) return kParseReadError;
-    out.resize(got);
-    return kParseOk;
+// Loads `n` bytes at `pos` into `block`: 0, or the parser's code.
+int loadBlock(FileWindow& block, uint64_t pos, size_t n) {
+    if (block.load(pos, n) != 0) return kParseOk;
+    return block.outOfMemory() ? kParseNoMemory : kParseReadError;
 }
 
 // The PES streams of a block of transport packets (time stamps of every
@@ -183,19 +177,19 @@ int readMpegLength(MediaFile& file, uint64_t start, uint64_t fileSize, size_t pa
                    const MpegRate& rate, int64_t& seconds) {
     seconds = 0;
     if (start >= fileSize) return kParseReadError;
-    std::vector<uint8_t> block;
+    FileWindow block(file, std::max(kMpegHeadBlock, std::end(kMpegTailBlocks)[-1]));
     // A file shorter than a block is read whole.
     int code =
-        loadBlock(file, start, size_t(std::min<uint64_t>(kMpegHeadBlock, fileSize - start)), block);
+        loadBlock(block, start, size_t(std::min<uint64_t>(kMpegHeadBlock, fileSize - start)));
     if (code != kParseOk) return code;
-    const ByteReader headBlock(block.data(), block.size());
+    const ByteReader headBlock = block.bytes();
     const MpegHead head =
         packetSize ? scanTransportHead(headBlock, packetSize, rate) : scanMpegHead(headBlock, rate);
     for (size_t tailSize : kMpegTailBlocks) {
         const uint64_t n = std::min<uint64_t>(tailSize, fileSize);
-        code = loadBlock(file, fileSize - n, size_t(n), block);
+        code = loadBlock(block, fileSize - n, size_t(n));
         if (code != kParseOk) return code;
-        const ByteReader tailBlock(block.data(), block.size());
+        const ByteReader tailBlock = block.bytes();
         const MpegTail tail = packetSize ? scanTransportTail(tailBlock, packetSize, head, rate)
                                          : scanMpegTail(tailBlock, head, rate);
         seconds = mpegLengthSeconds(head, tail, rate);

@@ -97,6 +97,43 @@ TEST(Mov, SoundFormats) {
     }
 }
 
+// An "mp4a" entry whose "esds" holds `config` as the audio specific
+// configuration; `cut` bytes are taken off the descriptors' end.
+std::string aacEntry(uint16_t entryChannels, const std::string& config, size_t cut = 0) {
+    std::string decoderSpecific = "\x05"s + char(config.size()) + config;
+    std::string decoderConfig =
+        "\x04"s + char(13 + decoderSpecific.size()) + "\x40\x15" + zeros(11) + decoderSpecific;
+    std::string es = "\x03\x80\x80"s + char(3 + decoderConfig.size()) + zeros(3) + decoderConfig;
+    es.resize(es.size() - cut);
+    std::string esds = atom("esds", zeros(4) + es);
+    return be32(uint32_t(36 + esds.size())) + "mp4a" + zeros(16) + be16(entryChannels) + be16(16) +
+           zeros(4) + be16(44100) + zeros(2) + esds;
+}
+
+TEST(Mov, AacChannelsComeFromTheDecoderConfiguration) {
+    const struct {
+        std::string config;
+        size_t cut;
+        int channels;
+    } cases[] = {
+        {"\x12\x08"s, 0, 1},              // AAC LC, 44.1 kHz, mono
+        {"\x12\x10"s, 0, 2},              // stereo
+        {"\x11\xB0"s, 0, 6},              // 48 kHz, 5.1
+        {"\x11\xB8"s, 0, 8},              // 7.1
+        {"\x12\x00"s, 0, 2},              // configuration 0: the entry's value stays
+        {"\xF8\x40\x20"s, 0, 1},          // an escaped object type, mono
+        {"\x17\x80\xBB\x80\x08"s, 0, 1},  // an explicit frequency, mono
+        {"\x12\x08"s, 3, 2},              // descriptors cut short: the entry's value
+        {"\x12"s, 0, 2},                  // a configuration too short to say
+    };
+    for (const auto& c : cases) {
+        Parsed p(ParseMov, kFtyp + atom("moov", track(false, stsd(aacEntry(2, c.config, c.cut)))));
+        ASSERT_EQ(p.code, 0);
+        EXPECT_EQ(p.info.channels, c.channels) << testing::PrintToString(c.config);
+        EXPECT_EQ(p.info.sampleRate, 44100);
+    }
+}
+
 std::string compressedMovie(const std::string& moov, uint32_t claimedSize = 0) {
     uLongf packedSize = compressBound(uLong(moov.size()));
     std::string packed(packedSize, '\0');
