@@ -33,6 +33,7 @@ inline const std::vector<Recipe>& recipes() {
 #define STEREO "-ac 2 "
 #define PATTERN "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 "
 #define SOUND "-f lavfi -i sine=frequency=440:sample_rate=22050:duration=2 "
+#define SOUND48(seconds) "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=" #seconds " "
 #define TAGS                                                                           \
     "-metadata title='Generated Tone' -metadata artist='Test Artist' -metadata album=" \
     "'Test Album' -metadata genre=Jazz "
@@ -61,6 +62,18 @@ inline const std::vector<Recipe>& recipes() {
         {"clip.m2ts", FF "-f lavfi -i testsrc=size=176x144:rate=30000/1001:duration=2 " SOUND
                          "-c:v mpeg2video -c:a mp2 -ar 48000 -f mpegts -mpegts_m2ts_mode 1 "
                          "\"$OUT\""},
+        // Some megabytes at 1 Mbit/s, so that the content probe tries the audio
+        // parsers before the video one (from 1 MiB on): their packets hold frame
+        // syncs that an elementary-stream audio reader takes for a stream.
+        {"mpeg2-mp2.ts",
+         FF "-f lavfi -i testsrc=size=352x288:rate=25:duration=30 " SOUND48(
+             30) "-c:v mpeg2video -b:v 1000k -c:a mp2 -b:a 192k -f mpegts \"$OUT\""},
+        {"mpeg2-ac3.ts",
+         FF "-f lavfi -i testsrc=size=480x360:rate=25:duration=40 " SOUND48(
+             40) "-c:v mpeg2video -b:v 1000k -c:a ac3 -b:a 192k -f mpegts \"$OUT\""},
+        {"mpeg2-mp2.m2ts", FF "-f lavfi -i testsrc=size=352x288:rate=25:duration=45 " SOUND48(
+                               45) "-c:v mpeg2video -b:v 1000k -c:a mp2 -b:a 192k -f mpegts "
+                                   "-mpegts_m2ts_mode 1 \"$OUT\""},
         {"clip.mp4", FF PATTERN SOUND "-c:v mpeg4 -c:a aac -f mp4 \"$OUT\""},
         {"clip.mov", FF PATTERN SOUND "-c:v mjpeg -c:a pcm_s16be -f mov \"$OUT\""},
         {"clip.rm", FF PATTERN "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=2 "
@@ -86,6 +99,7 @@ inline const std::vector<Recipe>& recipes() {
 #undef STEREO
 #undef PATTERN
 #undef SOUND
+#undef SOUND48
 #undef TAGS
     return all;
 }

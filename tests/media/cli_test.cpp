@@ -197,6 +197,33 @@ TEST_F(Cli, TagsChangesOnlyWhatItIsGivenAndSaysWhyItRefuses) {
     EXPECT_EQ(readAll(oddPath), odd);
 }
 
+// MPEG-2 video in transport streams of some megabytes, with MPEG audio or
+// AC-3: the content probe prints the video parser's values, not the audio
+// that a sync word inside the packets would make of them.
+TEST_F(Cli, ProbeReadsTransportStreamsAsVideo) {
+    const struct {
+        const char* file;
+        const char* size;
+    } cases[] = {{"mpeg2-mp2.ts", "352,\"HEIGHT\":288,"},
+                 {"mpeg2-ac3.ts", "480,\"HEIGHT\":360,"},
+                 {"mpeg2-mp2.m2ts", "352,\"HEIGHT\":288,"}};
+    std::vector<std::string> args = {"probe", "--probe"};
+    for (const auto& c : cases) args.push_back(testmedia::generatedMedia(c.file));
+    CliRun r = cli(dir, args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), std::size(cases)) << r.out;
+    for (size_t i = 0; i < out.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        for (const std::string& part :
+             {"\"parser\":\"ParseMpegVideo\",\"code\":0,\"formatName\":\"MPEG\","s,
+              "\"WIDTH\":"s + cases[i].size, "\"VIDEOCODEC\":\"Mpeg-2 TS\","s,
+              "\"SAMPLERATE\":48000,"s}) {
+            EXPECT_NE(out[i].find(part), std::string::npos) << part << " in " << out[i];
+        }
+    }
+}
+
 // Every generated file, and every file of the shared corpus where it is
 // present, through one probe run: one JSON line each.
 TEST_F(Cli, EveryMediaFileGoesThroughProbe) {

@@ -68,6 +68,10 @@ class VideoIndexTest : public ProgramFolderTest {
 TEST_F(VideoIndexTest, PassRunsTheIndexerOncePerMpegVideo) {
     fs::copy_file(velloran::testmedia::generatedMedia("clip-mpeg2.mpg"), media("a.mpg"));
     fs::copy_file(velloran::testmedia::generatedMedia("clip.vob"), media("b.VOB"));
+    // Transport streams of some megabytes, whose audio packets hold what an
+    // audio reader takes for a stream of its own.
+    fs::copy_file(velloran::testmedia::generatedMedia("mpeg2-ac3.ts"), media("t.mpg"));
+    fs::copy_file(velloran::testmedia::generatedMedia("mpeg2-mp2.m2ts"), media("u.mpeg"));
     put("c.avi");
     put("done.mpeg");
     catalogue();
@@ -83,12 +87,14 @@ TEST_F(VideoIndexTest, PassRunsTheIndexerOncePerMpegVideo) {
     VideoIndexOptions options;
     options.program = indexer("echo \"$1\" > \"$3\"");
     auto r = videoindex::runVideoIndexPass(options, noStop_);
-    EXPECT_EQ(r.listed, 5);
-    EXPECT_EQ(r.indexed, 2);
+    EXPECT_EQ(r.listed, 7);
+    EXPECT_EQ(r.indexed, 4);
     EXPECT_EQ(r.alreadyIndexed, 1);
     EXPECT_EQ(r.unreadable, 1);
     EXPECT_EQ(readBytes(indexOf("a.mpg")), "M2P\n");
     EXPECT_EQ(readBytes(indexOf("b.VOB")), "VOB\n");
+    EXPECT_EQ(readBytes(indexOf("t.mpg")), "M2T\n");
+    EXPECT_EQ(readBytes(indexOf("u.mpeg")), "M2T\n");
     EXPECT_EQ(readBytes(indexOf("done.mpeg")), "old index");
     EXPECT_FALSE(fs::exists(indexOf("c.avi")));
 }
