@@ -111,6 +111,9 @@ void rewriteTag(const uint8_t* data, size_t size) {
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        // Without the input on disk (a full /dev/shm) nothing below means
+        // anything: stop with the reason rather than report a false finding.
+        if (!out.flush()) fail("the input file could not be written", path.c_str());
     }
     media::MediaInfo info;
     media::InitMediaInfo(&info);

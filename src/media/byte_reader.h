@@ -105,11 +105,11 @@ class ByteReader {
         size_t avail = remaining(off);
         return ByteReader(avail ? data_ + off : nullptr, n < avail ? n : avail);
     }
-    // Index of the first `needle` at or after `from`, or npos. The scans
-    // below run through libc, so a search over a large block costs a vector
-    // scan rather than work per byte.
-    // The search looks for the needle's last byte (of a start code
-    // "\0\0\x01", the rare one), then compares the bytes before it.
+    // Index of the first `needle` at or after `from`, or npos. The searches
+    // below run through libc's memchr, so a large block costs a vector scan
+    // rather than work per byte. This one looks for the needle's last byte
+    // (of a start code "\0\0\x01", the rare one) and compares the bytes
+    // before it.
     size_t find(std::string_view needle, size_t from = 0) const {
         if (needle.empty() || !has(from, needle.size())) return npos;
         const size_t before = needle.size() - 1;
