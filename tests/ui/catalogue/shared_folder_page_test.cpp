@@ -212,8 +212,12 @@ TEST_F(SharedFolderPageTest, RefreshAllShowsTheJobAndCancelTakesTheWorkingCopyBa
     HeldPublish held;
     QSignalSpy finished(page_.get(), &SharedFolderPage::scanJobFinished);
     QTest::mouseClick(page_->refreshAllButton(), Qt::LeftButton);
-    // The job waits to publish: the page shows it.
-    ASSERT_TRUE(waitUntil([&] { return page_->cancelButton()->isVisible(); }));
+    // The job waits to publish: the page shows it. (Its display comes as
+    // several calls from the job's thread: wait for the last of them.)
+    ASSERT_TRUE(waitUntil([&] {
+        return page_->cancelButton()->isVisible() && page_->animation()->playing() &&
+               !buttonsEnabled();
+    }));
     EXPECT_FALSE(buttonsEnabled());
     EXPECT_TRUE(page_->animation()->playing());
     EXPECT_EQ(page_->scanLabel()->text(), "Refreshing...");
