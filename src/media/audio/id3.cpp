@@ -1,5 +1,6 @@
 // ID3v1 and ID3v2 tag reading.
 #include "media/audio/id3.h"
+#include "media/audio/id3_frames.h"
 
 #include "platform/text.h"
 
@@ -324,19 +325,6 @@ class TagBytes {
     uint64_t winPos_ = 0;
 };
 
-// Undoes the unsynchronisation scheme: every 0xFF 0x00 becomes 0xFF.
-std::string resynchronised(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out.push_back(bytes[i]);
-        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() &&
-            bytes[i + 1] == 0)
-            ++i;
-    }
-    return out;
-}
-
 // The frame's text payload after its format flags: compressed or encrypted
 // frames are passed over (false); a data length indicator is skipped and
 // unsynchronised data restored (into `storage`).
@@ -354,7 +342,7 @@ bool framePayload(int version, uint8_t formatFlags, bool tagUnsynchronised,
         }
     }
     if (unsynchronised && payload.find('\xFF') != std::string_view::npos) {
-        storage = resynchronised(payload);
+        storage = id3::resynchronised(payload);
         payload = storage;
     }
     return true;

@@ -72,6 +72,18 @@ std::string unsynchronised(std::string_view bytes) {
     return out;
 }
 
+std::string resynchronised(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out.push_back(bytes[i]);
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() &&
+            bytes[i + 1] == 0)
+            ++i;
+    }
+    return out;
+}
+
 std::string makeFrame(int version, Field field, std::string_view utf8, std::string_view language,
                       bool unsynchronise) {
     const std::u16string units = platform::utf8ToUtf16(utf8);

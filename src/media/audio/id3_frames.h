@@ -36,6 +36,8 @@ std::string makeFrame(int version, Field field, std::string_view utf8,
 // The unsynchronisation scheme: a zero byte after every 0xFF that is followed
 // by a byte of 0xE0 or more or by zero, and after a final 0xFF.
 std::string unsynchronised(std::string_view bytes);
+// Undoes it: every 0xFF 0x00 becomes 0xFF.
+std::string resynchronised(std::string_view bytes);
 
 // The size field's value as synchsafe (7 bits per byte).
 uint32_t toSynchsafe(uint32_t value);

@@ -1,6 +1,7 @@
 #include "media/audio/id3_tag_layout.h"
 
 #include "media/audio/id3.h"
+#include "media/audio/id3_frames.h"
 #include "media/byte_reader.h"
 
 #include <algorithm>
@@ -24,19 +25,6 @@ std::string format(const char* fmt, auto... args) {
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, fmt, args...);
     return buffer;
-}
-
-// Undoes the unsynchronisation scheme: every 0xFF 0x00 becomes 0xFF.
-std::string resynchronised(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out.push_back(bytes[i]);
-        if (static_cast<unsigned char>(bytes[i]) == 0xFF && i + 1 < bytes.size() &&
-            bytes[i + 1] == 0)
-            ++i;
-    }
-    return out;
 }
 
 bool validIdChar(char c) {
