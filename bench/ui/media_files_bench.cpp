@@ -14,6 +14,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
 #include "bench_folder.h"
+#include "ui_thread_watch.h"
 #include "ui/browser/file_list_model.h"
 #include "ui/browser/media_files_page.h"
 
@@ -91,36 +92,19 @@ Run selectAllTracks(ui::CMyMediaDisplayPage& page, int sortColumn) {
             run.doneMs = clock.nsecsElapsed() / 1e6;
             done = true;
         });
-    std::vector<double> gaps;
-    double cpuAtTick = bench::threadCpuMs();
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        const double cpu = bench::threadCpuMs();
-        run.longestWorkMs = std::max(run.longestWorkMs, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-        sinceTick.start();
-    });
+    bench::UiThreadWatch watch;
     clock.start();
-    cpuAtTick = bench::threadCpuMs();
-    sinceTick.start();
-    ticker.start();
+    watch.start();
     tree->setCurrentItem(all);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    ticker.stop();
-    run.longestWorkMs = std::max(run.longestWorkMs, bench::threadCpuMs() - cpuAtTick);
-    run.ticks = static_cast<int>(gaps.size());
+    const bench::UiThreadFigures figures = watch.stop();
+    run.longestWorkMs = figures.longestWorkMs;
+    run.longestGapMs = figures.longestGapMs;
+    run.gap99Ms = figures.gap99Ms;
+    run.ticks = figures.ticks;
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
-    std::sort(gaps.begin(), gaps.end());
-    if (!gaps.empty()) {
-        run.longestGapMs = gaps.back();
-        run.gap99Ms = gaps[gaps.size() * 99 / 100];
-    }
     return run;
 }
 

@@ -11,6 +11,7 @@
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
 #include "bench_folder.h"
+#include "ui_thread_watch.h"
 #include "ui/catalogue/shared_folder_page.h"
 
 #include <QApplication>
@@ -45,35 +46,18 @@ Run refreshAllOnThePage(ui::SharedFolderPage& page) {
     QElapsedTimer clock;
     auto finished =
         QObject::connect(&page, &ui::SharedFolderPage::scanJobFinished, [&] { done = true; });
-    std::vector<double> gaps;
-    double cpuAtTick = bench::threadCpuMs();
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
-        const double cpu = bench::threadCpuMs();
-        run.longestWorkMs = std::max(run.longestWorkMs, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-        sinceTick.start();
-    });
+    bench::UiThreadWatch watch;
     clock.start();
-    sinceTick.start();
-    cpuAtTick = bench::threadCpuMs();
-    ticker.start();
+    watch.start();
     page.refreshAllButton()->click();
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     run.doneMs = clock.nsecsElapsed() / 1e6;
-    ticker.stop();
-    run.longestWorkMs = std::max(run.longestWorkMs, bench::threadCpuMs() - cpuAtTick);
+    const bench::UiThreadFigures figures = watch.stop();
+    run.longestWorkMs = figures.longestWorkMs;
+    run.longestGapMs = figures.longestGapMs;
+    run.gap99Ms = figures.gap99Ms;
+    run.ticks = figures.ticks;
     QObject::disconnect(finished);
-    std::sort(gaps.begin(), gaps.end());
-    run.ticks = static_cast<int>(gaps.size());
-    if (!gaps.empty()) {
-        run.longestGapMs = gaps.back();
-        run.gap99Ms = gaps[gaps.size() * 99 / 100];
-    }
     return run;
 }
 
