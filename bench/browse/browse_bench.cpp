@@ -14,6 +14,7 @@
 #include "catalogue/db/statements.h"
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/publish/publish.h"
+#include "common/tagged_mp3.h"
 #include "platform/dir.h"
 
 #include <algorithm>
@@ -51,29 +52,7 @@ void put(const std::string& path, const std::string& bytes) {
 }
 
 std::string mp3(const std::string& title, const std::string& artist, const std::string& genre) {
-    std::string frames;
-    auto frame = [&frames](const char* id, const std::string& text) {
-        const uint32_t size = static_cast<uint32_t>(text.size() + 1);
-        frames += id;
-        for (int shift = 24; shift >= 0; shift -= 8) frames += static_cast<char>(size >> shift);
-        frames += std::string(3, '\0');
-        frames += text;
-    };
-    frame("TIT2", title);
-    frame("TPE1", artist);
-    frame("TCON", genre);
-    const uint32_t n = static_cast<uint32_t>(frames.size());
-    std::string out("ID3\x03\x00\x00", 6);
-    for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((n >> shift) & 0x7F);
-    out += frames;
-    for (int i = 0; i < 20; ++i) {
-        std::string f(417, '\0');
-        f[0] = '\xFF';
-        f[1] = '\xFB';
-        f[2] = '\x90';
-        out += f;
-    }
-    return out;
+    return velloran::testing::taggedMp3({title, artist, {}, genre, {}, {}}, 20);
 }
 
 char folderName[16];

@@ -1,6 +1,7 @@
 #include "browser_fixture.h"
 
 #include "common/generated_media.h"
+#include "common/tagged_mp3.h"
 
 #include "app/folders.h"
 #include "app/scan_type_list.h"
@@ -31,36 +32,7 @@ std::string readBytes(const std::string& path) {
 
 std::string mp3File(const std::string& title, const std::string& artist, const std::string& album,
                     const std::string& genre, const std::string& year) {
-    std::string frames;
-    auto frame = [&frames](const char* id, const std::string& text) {
-        if (text.empty()) return;
-        const uint32_t size = static_cast<uint32_t>(text.size() + 1);
-        frames += id;
-        for (int shift = 24; shift >= 0; shift -= 8) frames += static_cast<char>(size >> shift);
-        frames += std::string(2, '\0');  // flags
-        frames += '\0';                  // ISO-8859-1
-        frames += text;
-    };
-    frame("TIT2", title);
-    frame("TPE1", artist);
-    frame("TALB", album);
-    frame("TCON", genre);
-    frame("TYER", year);
-    std::string out;
-    if (!frames.empty()) {
-        const uint32_t n = static_cast<uint32_t>(frames.size());
-        out = std::string("ID3\x03\x00\x00", 6);
-        for (int shift = 21; shift >= 0; shift -= 7) out += static_cast<char>((n >> shift) & 0x7F);
-        out += frames;
-    }
-    for (int i = 0; i < 3; ++i) {
-        std::string f(417, '\0');
-        f[0] = '\xFF';
-        f[1] = '\xFB';
-        f[2] = '\x90';
-        out += f;
-    }
-    return out;
+    return velloran::testing::taggedMp3({title, artist, album, genre, year, {}});
 }
 
 std::string generatedFile(const std::string& name) {

@@ -5,6 +5,7 @@
 #include "catalogue/db/subfolder_is_empty.h"
 #include "catalogue/publish/publish.h"
 #include "catalogue/scan/scan_jobs.h"
+#include "common/tagged_mp3.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,61 +42,12 @@ struct Track {
     const char* comment;
 };
 
-// UTF-8 to UTF-16LE with a byte-order mark (enough for the texts below).
-std::string utf16(const std::string& utf8) {
-    std::string out = "\xFF\xFE";
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp = c;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra) cp = c & (0x3F >> extra);
-        for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
-            cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += 1 + extra;
-        out += char(cp & 0xFF);
-        out += char(cp >> 8);
-    }
-    return out;
-}
-
-// A text frame: Latin-1 for ASCII texts, UTF-16 for the others.
-std::string id3Text(const char* id, const std::string& text, bool comment = false) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    const std::string body = ascii ? text : utf16(text);
-    std::string payload = std::string(1, ascii ? '\0' : '\1');
-    if (comment) payload += ascii ? std::string("eng\0", 4) : std::string("eng\xFF\xFE\0\0", 7);
-    payload += body;
-    const uint32_t n = uint32_t(payload.size());
-    std::string f(id);
-    for (int shift = 24; shift >= 0; shift -= 8) f += char(n >> shift);
-    return f + std::string(2, '\0') + payload;
-}
-
 // An ID3v2.3 tag (only the texts given) and 80 frames of 128 kbit/s audio.
 std::string mp3(const Track& t) {
-    std::string frames;
-    if (t.title) frames += id3Text("TIT2", t.title);
-    if (t.artist) frames += id3Text("TPE1", t.artist);
-    if (t.album) frames += id3Text("TALB", t.album);
-    if (t.genre) frames += id3Text("TCON", t.genre);
-    if (t.year) frames += id3Text("TYER", t.year);
-    if (t.comment) frames += id3Text("COMM", t.comment, true);
-    std::string out;
-    if (!frames.empty()) {
-        const uint32_t n = uint32_t(frames.size());
-        out = std::string("ID3\x03\x00\x00", 6);
-        for (int shift = 21; shift >= 0; shift -= 7) out += char((n >> shift) & 0x7F);
-        out += frames;
-    }
-    for (int i = 0; i < 80; ++i) {
-        std::string f(417, '\0');
-        f[0] = '\xFF';
-        f[1] = '\xFB';
-        f[2] = '\x90';
-        out += f;
-    }
-    return out;
+    auto text = [](const char* s) { return std::string(s ? s : ""); };
+    return velloran::testing::taggedMp3({text(t.title), text(t.artist), text(t.album),
+                                         text(t.genre), text(t.year), text(t.comment)},
+                                        80);
 }
 
 std::string chunk(const std::string& id, const std::string& body) {
