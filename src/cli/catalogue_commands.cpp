@@ -196,8 +196,8 @@ void catchInterrupt() {
 // rebuilt first, as the page does at its start.
 bool prepare(Session& s, bool rebuildWhenNeeded) {
     // One writer of the catalogue at a time: a watch, or another command,
-    // finishes what it is writing first. Ctrl-C gives up the wait.
-    catchInterrupt();
+    // finishes what it is writing first. Ctrl-C (caught by execute) gives up
+    // the wait.
     s.writer = std::make_unique<db::WriterLock>(
         [&s] {
             if (!s.options.quiet)
@@ -384,7 +384,6 @@ int execute(Session& s, const page::CatalogueRequest& request, bool rebuildWhenN
     auto& indexer = catalogue::videoindex::VideoIndexController::instance();
     bool adding = request.kind == page::RequestKind::Add;
     scan::ScanJobs jobs({&s.list, &s.watcher, &progress, adding ? &indexer : nullptr, {}, {}});
-    catchInterrupt();
     page::CatalogueOutcome outcome = page::runCatalogueRequest(
         {jobs, s.list, s.watcher, &progress}, request, nullptr, [] { return interrupted.load(); });
     int code = report(s, request, outcome, progress, start, summaryWhat(request, outcome));

@@ -80,6 +80,7 @@ CommandResult runOnce(const PageParts& page, const CatalogueRequest& request) {
             if (folders.empty()) return CommandResult::Nothing;
             return addFolder(page.jobs, page.list, page.watcher, folders[0], request.name, true);
         case RequestKind::Refresh: {
+            // The refresh-all flag belongs to a job in hand until it ends.
             if (scan::ScanJobs::busy() || scan::ScanState.load() != scan::kScanIdle)
                 return CommandResult::Busy;
             scan::RefreshAllFlag.store(0);
